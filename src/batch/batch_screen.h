@@ -1,0 +1,104 @@
+// The operations of the batch tab: 打开 (a stored batch into the fields, the sheet grid and the
+// channel plots), 保存 of the whole-batch fields, 保存 of the sheet values, 删除, the serial search
+// list, the specification list and 合并报表. The screen works on the console's batch panel, fields
+// and plots through its host and on the batch store; every message goes through the prompter.
+#pragma once
+
+#include "acquisition/plot_axes.h"
+#include "batch/batch_panel.h"
+#include "common/prompter.h"
+#include "state/console_state.h"
+#include "storage/batch_store.h"
+
+#include <QColor>
+#include <QDate>
+#include <QPointF>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace varnot {
+
+struct BatchHost {
+    BatchHost(BatchPanel& p, ConsoleState& s, Plots& pl, BatchStore& st, std::function<Prompter&()> pr)
+        : panel(p), state(s), plots(pl), store(st), prompter(std::move(pr)) {}
+
+    BatchPanel& panel;
+    ConsoleState& state;
+    Plots& plots;
+    BatchStore& store;
+    // Every message and question goes through it.
+    std::function<Prompter&()> prompter;
+    // The console's channel reset for a new test (results, plots).
+    std::function<void()> resetForNewTest;
+    // Whether a run is supervised: opening and deleting reset the channels, so they wait.
+    std::function<bool()> running;
+    std::function<QDate()> today;
+    // The console shows what changed.
+    std::function<void()> changed;
+    // The folder the console's program lives in (合并报表 starts a program from there).
+    QString programFolder;
+};
+
+// A search list over a field: hidden until its field is double-clicked.
+struct SearchList {
+    bool shown = false;
+    QStringList entries;
+};
+
+// A stored curve as drawn on its channel plot: one polyline from its start point through every
+// value read, in plot units.
+struct StoredCurvePath {
+    QColor colour;
+    std::vector<QPointF> points;
+};
+
+// Sheet k's curve (values of columns "0", "1", ...): points j = 0 … tr + 177 as far as there are
+// values, height 4000 × (0.9 − value ÷ (1.5 × refV)), x = 400 + j × 12.5 ÷ hxfd (500 for sheet
+// 4, which also starts at (500, 4500) instead of (400, 3600)); red for sheets 1 and 4, green for
+// 2 and 5, blue for 3 and 6.
+StoredCurvePath storedCurvePath(int k, const std::vector<double>& values, int tr, double refV, float hxfd);
+
+// The zoom factor at which a channel plot shows `points` samples whole.
+float zoomToShow(int points);
+
+// The grid texts of a stored sheet: capacitance "0.000", the others "0.00", NULL empty.
+std::array<QString, 6> sheetGridTexts(const StoredSheet& sheet);
+
+class BatchScreen {
+public:
+    explicit BatchScreen(BatchHost host);
+
+    void open();
+    void saveBatch();
+    void saveSheets();
+    void deleteBatch();
+
+    // Double-click on the serial field: the list of serials containing its text; hidden again
+    // when nothing matches. Choosing an entry puts it into the field and hides the list.
+    void searchSerials();
+    void chooseSerial(const QString& serial);
+    const SearchList& serialList() const { return serialList_; }
+
+    // Double-click on the specification field: an empty field lists every specification; a text
+    // not yet listed is offered for the list first.
+    void listSpecifications();
+    void chooseSpecification(const QString& spec);
+    const SearchList& specificationList() const { return specList_; }
+
+    // 合并报表: starts the merged-report program from the console's folder and returns at once.
+    void mergedReport();
+    static QString mergedReportProgram(const QString& folder);
+
+private:
+    void refused(const QString& what, const StoreResult& r);
+    void failed(const QString& what, const QString& reason);
+    void drawCurves(const BatchContents& contents, const std::array<int, 6>& tr);
+    void changed();
+
+    BatchHost host_;
+    SearchList serialList_, specList_;
+};
+
+}  // namespace varnot
