@@ -1658,6 +1658,26 @@ Channel </translation>
         <translation>Curve data of sheet %1 saved!</translation>
     </message>
     <message>
+        <source>批次数据库在%1秒内没有应答，已停止等待。</source>
+        <translation>The batch database did not answer within %1 s; the save stopped waiting for it.</translation>
+    </message>
+    <message>
+        <source>本地测试数据库在%1秒内没有应答，已停止等待。</source>
+        <translation>The local test database did not answer within %1 s; the save stopped waiting for it.</translation>
+    </message>
+    <message>
+        <source>正在保存：第%1片，等待批次数据库应答…</source>
+        <translation>Saving sheet %1: waiting for the batch database…</translation>
+    </message>
+    <message>
+        <source>正在保存：第%1路，等待本地测试数据库应答…</source>
+        <translation>Saving channel %1: waiting for the local test database…</translation>
+    </message>
+    <message>
+        <source>正在保存测试数据，请等待保存结束！</source>
+        <translation>The test data are being saved; please wait until the save is over!</translation>
+    </message>
+    <message>
         <source>第%1路测试结束</source>
         <translation>Channel %1 test ended</translation>
     </message>

@@ -15,6 +15,7 @@
 #include "sim/instrument.h"
 #include "sim/pty_endpoint.h"
 #include "storage/odbc_registration.h"
+#include "storage/store_worker.h"
 #include "ui_text/ui_text.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace varnot;
@@ -51,9 +53,23 @@ private:
     }
 };
 
+// Destroyed after the console: its database threads end first. A thread blocked for good in a
+// driver (a server that stopped answering) does not hold the program: it ends without waiting
+// more, everything of its own being written already.
+struct StoreThreadsEnd {
+    int& exitCode;
+    ~StoreThreadsEnd() {
+        if (StoreWorker::waitForThreads(2000)) return;
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    int exitCode = 0;
+    const StoreThreadsEnd storeThreadsEnd{exitCode};
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationName));
     installCjkFaces();
@@ -180,5 +196,6 @@ int main(int argc, char** argv) {
             QApplication::quit();
         });
     }
-    return app.exec();
+    exitCode = app.exec();
+    return exitCode;
 }

@@ -43,6 +43,9 @@ struct ChannelTest {
     std::vector<float> volts, amps;  // samples 1..N
     // What a save stored of it.
     bool storedLocal = false, storedSheet = false;
+    // A local record whose write was given up on before the database answered: it may have been
+    // written after all, and a record of that name found later is this test's own.
+    bool localWriteUnanswered = false;
     // A display fills the channel's fields with the stored test's; the operator's own texts come
     // back when the display goes.
     std::map<Field, QString> replaced;

@@ -45,12 +45,16 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
       today_(std::move(today)),
       connection_(state_, prompter, settings, timing),
       poll_(state_, prompter, connection_, timing),
-      saver_(settings_, prompter_, batchStore_, today_) {
-    saver_.recordExists = [this](int ch, const ChannelTest& t) {
-        if (recordExists) return recordExists(ch);
-        return testDatabases().recordExists(t.kind, t.recordName);
-    };
+      saver_(settings_, prompter_, batchStore_, today_, storeWorker_) {
     saver_.progress = [this](int ch, StoredPart part) { journal_.stored(ch, part); };
+    // The status bar says what a save waits for while it waits; what it said before comes back.
+    connect(&saver_, &TestSaver::waitingChanged, this, [this] {
+        const QString waiting = saver_.waitingFor();
+        if (!waiting.isEmpty() && !showingSaveWait_) panelBeforeSave_ = state_.statusPanels[6];
+        showingSaveWait_ = !waiting.isEmpty();
+        state_.statusPanels[6] = showingSaveWait_ ? waiting : panelBeforeSave_;
+        emit changed();
+    });
     for (int f = 0; f < kFieldCount; ++f)
         for (int c = 0; c < kChannels; ++c) state_.fields[f][c] = builtInValue(static_cast<Field>(f), c);
     for (const auto& [key, caption] : kToolbar)
@@ -210,7 +214,11 @@ bool Console::switchLocked(GroupSwitch which, int group) const {
     return false;
 }
 
-bool Console::commandAllowed(const QString& key) const { return !(key == u"new2" && supervising_); }
+bool Console::commandAllowed(const QString& key) const {
+    // While a save is under way the tests it stores stay as they are.
+    if (saving() && (key == u"new2" || key == u"save2")) return false;
+    return !(key == u"new2" && supervising_);
+}
 
 void Console::setFieldText(Field f, int ch, const QString& text) {
     if (entryLocked(f, ch)) {

@@ -190,8 +190,13 @@ public:
     bool supervising() const { return supervising_; }
     // Visits of the run loop still queued.
     bool visitsPending() const { return supervising_ && pendingVisits_ > 0; }
-    // Save of the finished tests (save2).
+    // Save of the finished tests (save2). The save goes on after this returns: its questions come
+    // on this thread, its statements run off it, and `saveEnded` says when it is over. A second
+    // save, a start or a wipe waits for its end.
     void save2Click();
+    bool saving() const { return saver_.running(); }
+    // What the save under way waits for (the status bar shows it), empty when none.
+    QString saveWaitingFor() const { return saver_.waitingFor(); }
 
     // CheckRecordExists: whether the channel's record name is stored in its kind's local
     // database. A test may put its own answer in place (recordExists).
@@ -231,6 +236,8 @@ signals:
     void runStarting();
     // A run has ended (after the save question).
     void runEnded();
+    // A save is over, whatever it stored.
+    void saveEnded();
     // A test number of the TV frame changed (the batch serial field follows channel 1's).
     void tvTestNumberChanged(const QString& channel1Number);
 
@@ -257,6 +264,9 @@ private:
     void beginTest(int ch);
     void completeIdentity(int ch);
     bool confirmDiscardOf(const std::vector<int>& channels);
+    void saveFinished(const SaveResult& r);
+    // The test's answer to whether a record is stored, when a test put one in place.
+    void lendRecordAnswer();
     QString journalFolder() const;
     RunState runState() const;
     void beginJournal();
@@ -277,7 +287,11 @@ private:
     int storedCount_ = 0;
     PerChannel<ChannelTest> tests_{};
     BatchStore batchStore_;
+    // Every database statement of the console runs on its thread.
+    StoreWorker storeWorker_;
     TestSaver saver_;
+    bool showingSaveWait_ = false;
+    QString panelBeforeSave_;
     QString lastStoreError_;
     // Every sample and result of the supervised run, on disk, until the run is saved or its save
     // declined.

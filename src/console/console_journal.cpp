@@ -135,6 +135,7 @@ void Console::restoreRun(const JournalReading& r) {
     }
     // What a save had stored before the console went stays stored: the save of the run put back
     // completes it. A local record it had begun is the run's own when its file holds it.
+    lendRecordAnswer();
     for (int ch = m.firstCh; ch <= m.lastCh; ++ch) {
         concludeTest(ch);
         ChannelTest& t = tests_[ch];
@@ -142,7 +143,7 @@ void Console::restoreRun(const JournalReading& r) {
         const auto& done = r.stored[ch];
         t.storedSheet = done[int(StoredPart::Sheet)];
         t.storedLocal = done[int(StoredPart::Local)] ||
-                        (done[int(StoredPart::LocalBegun)] && saver_.recordExists(ch, t));
+                        (done[int(StoredPart::LocalBegun)] && saver_.recordExistsNow(ch, t));
     }
     if (m.firstCh == 0) mirrorSerial();
     emit changed();

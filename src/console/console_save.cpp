@@ -15,6 +15,7 @@ const QString kCannotSave = QStringLiteral("无法保存，请检查实验参数
 const QString kNothingToSave = QStringLiteral("没有需要保存的测试数据！");
 const QString kAlreadyStored = QStringLiteral("本次测试已经保存！");
 const QString kDiscardQuestion = QStringLiteral("测试数据尚未保存，确定要放弃吗？");
+const QString kSaveUnderWay = QStringLiteral("正在保存测试数据，请等待保存结束！");
 
 // A test's curve as the export reads it: sample k at index k.
 std::vector<float> fromSampleOne(const std::vector<float>& samples) {
@@ -137,7 +138,19 @@ bool Console::confirmDiscard(int first, int last) {
     return confirmDiscardOf(channels);
 }
 
+void Console::lendRecordAnswer() {
+    if (recordExists)
+        saver_.recordExists = [this](int ch, const ChannelTest&) { return recordExists(ch); };
+    else
+        saver_.recordExists = nullptr;
+}
+
 bool Console::confirmDiscardOf(const std::vector<int>& channels) {
+    // The tests a save is storing stay on screen until it is over.
+    if (saving()) {
+        prompter_.message(kSaveUnderWay, QStringLiteral("信息提示"));
+        return false;
+    }
     QStringList names;
     for (int c : channels)
         if (tests_[c].unsaved()) names << QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路");
@@ -148,15 +161,20 @@ bool Console::confirmDiscardOf(const std::vector<int>& channels) {
 
 void Console::recordsDeleted(TestKind kind, const QStringList& names) {
     // Asked of the store itself: a delete that failed leaves the record stored.
+    lendRecordAnswer();
     for (int ch = 0; ch < kChannels; ++ch) {
         ChannelTest& t = tests_[ch];
         if (t.state == TestState::Ended && t.kind == kind && t.storedLocal && names.contains(t.recordName))
-            t.storedLocal = saver_.recordExists(ch, t);
+            t.storedLocal = saver_.recordExistsNow(ch, t);
     }
     emit changed();
 }
 
 bool Console::confirmClose() {
+    if (saving()) {
+        prompter_.message(kSaveUnderWay, QStringLiteral("信息提示"));
+        return false;
+    }
     if (supervising_) return prompter_.askDefaultNo(QStringLiteral("测试正在进行，确定要退出吗？"), QStringLiteral("信息提示"));
     if (unsavedTest()) return prompter_.askDefaultNo(QStringLiteral("测试数据尚未保存，确定要退出吗？"), QStringLiteral("信息提示"));
     return true;
@@ -185,6 +203,10 @@ void Console::rereadStoredCount() {
 
 void Console::save2Click() {
     const QString title = QString::fromUtf8(kApplicationName);
+    if (saving()) {
+        prompter_.message(kSaveUnderWay, title);
+        return;
+    }
     // A save while a run is supervised would store half tests.
     if (supervising_) {
         prompter_.message(kSavingDuringRun, title);
@@ -196,7 +218,13 @@ void Console::save2Click() {
         return;
     }
     for (int ch = 0; ch < kChannels; ++ch) completeIdentity(ch);
-    const SaveResult r = saver_.save(tests_, batch_, storedCount_);
+    lendRecordAnswer();
+    saver_.start(tests_, batch_, storedCount_, [this](const SaveResult& r) { saveFinished(r); });
+    emit changed();
+}
+
+void Console::saveFinished(const SaveResult& r) {
+    const QString title = QString::fromUtf8(kApplicationName);
     if (!r.lastStoreError.isEmpty()) lastStoreError_ = r.lastStoreError;
     // The batch grid shows the sheets just stored.
     for (const auto& [k, sheet] : r.sheets) {
@@ -211,25 +239,23 @@ void Console::save2Click() {
     }
     switch (r.outcome) {
         case SaveResult::Outcome::EndedEarly:
-            emit changed();
-            return;
+            break;
         case SaveResult::Outcome::Nothing:
             prompter_.message(kNothingToSave, title);
-            emit changed();
-            return;
+            break;
         case SaveResult::Outcome::AlreadyStored:
             prompter_.message(kAlreadyStored, title);
-            emit changed();
-            return;
+            break;
         case SaveResult::Outcome::Stored:
+            settings_.write(Section::Canshu, u"存储运行标志", QString::number(storedCount_));
+            settings_.sync();
+            // Every test is stored: the run's journal has served.
+            if (!unsavedTest()) journal_.discard();
+            state_.statusPanels[6] = QStringLiteral("存储 ") + QString::number(r.recordsWritten) + QStringLiteral(" 条记录");
             break;
     }
-    settings_.write(Section::Canshu, u"存储运行标志", QString::number(storedCount_));
-    settings_.sync();
-    // Every test is stored: the run's journal has served.
-    if (!unsavedTest()) journal_.discard();
-    state_.statusPanels[6] = QStringLiteral("存储 ") + QString::number(r.recordsWritten) + QStringLiteral(" 条记录");
     emit changed();
+    emit saveEnded();
 }
 
 }  // namespace varnot

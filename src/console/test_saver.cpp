@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace varnot {
 namespace {
 
@@ -15,6 +17,8 @@ const QString kCannotSave = QStringLiteral("无法保存，请检查实验参数
 const QString kSheetFailed = QStringLiteral("无法保存，请检查实验记录是否完整，测试操作是否正确！");
 
 const QVariant kNullText{QMetaType::fromType<QString>()};
+
+QString channelName(int ch) { return QStringLiteral("第%1路").arg(ch + 1); }
 
 }  // namespace
 
@@ -105,82 +109,132 @@ std::vector<float> sheetCurve(const ChannelTest& t) {
     return curve;
 }
 
-TestSaver::TestSaver(SettingsStore& settings, Prompter& prompter, BatchStore& batchStore, std::function<QDate()> today)
-    : settings_(settings), prompter_(prompter), batchStore_(batchStore), today_(std::move(today)) {}
+// The save under way: where it stands and what it has done so far.
+struct TestSaver::Run {
+    PerChannel<ChannelTest>* tests = nullptr;
+    BatchPanel panel;
+    int* storedCount = nullptr;
+    std::function<void(const SaveResult&)> finished;
+    SaveResult result;
+    int ch = -1;  // the channel whose test is being stored
+    bool measured = false, storedBefore = true;
+    ChannelTest& test() { return (*tests)[ch]; }
+};
+
+TestSaver::TestSaver(SettingsStore& settings, Prompter& prompter, BatchStore& batchStore, std::function<QDate()> today,
+                     StoreWorker& worker)
+    : settings_(settings), prompter_(prompter), batchStore_(batchStore), today_(std::move(today)), worker_(worker) {}
+
+TestSaver::~TestSaver() = default;
 
 LocalRecords TestSaver::localRecords() const { return LocalRecords(settings_.text("dbpath")); }
 
+bool TestSaver::recordExistsNow(int ch, const ChannelTest& t) const {
+    if (recordExists) return recordExists(ch, t);
+    return localRecords().recordExists(t.kind, t.recordName);
+}
+
+int TestSaver::deadlineMs() const {
+    // Logging in and the statements of one step, each bounded by the configured time.
+    return 2000 * std::max(1, batchStore_.timeoutSeconds());
+}
+
 // The line a save that ends early adds to its message: the measured tests not stored whole.
-QString TestSaver::unstoredLine(const PerChannel<ChannelTest>& tests) const {
+QString TestSaver::unstoredLine() const {
     QStringList names;
     for (int c = 0; c < kChannels; ++c)
-        if (tests[c].unsaved()) names << QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路");
+        if ((*run_->tests)[c].unsaved()) names << channelName(c);
     return names.isEmpty() ? QString() : QStringLiteral("\n未保存：") + names.join(QStringLiteral("、"));
 }
 
-SaveResult TestSaver::save(PerChannel<ChannelTest>& tests, const BatchPanel& panel, int& storedCount) {
-    const QString title = QString::fromUtf8(kApplicationName);
-    SaveResult result;
-    const auto endEarly = [&](const QString& text) {
-        prompter_.message(text + unstoredLine(tests), title);
-        result.outcome = SaveResult::Outcome::EndedEarly;
-        return result;
-    };
-    const auto exists = [&](int ch, const ChannelTest& t) {
-        if (recordExists) return recordExists(ch, t);
-        return localRecords().recordExists(t.kind, t.recordName);
-    };
-    BatchSession session(batchStore_);
-    bool measured = false, storedBefore = true;
-    for (int ch = 0; ch < kChannels; ++ch) {
-        ChannelTest& t = tests[ch];
-        if (t.state != TestState::Ended) continue;
-        measured = true;
-        // A record deleted since it was stored (in the history window, say) is stored again.
-        if (t.storedLocal && !exists(ch, t)) t.storedLocal = false;
-        if (t.stored() == Stored::All) continue;
-        storedBefore = false;
-        if (!t.storedLocal && exists(ch, t))
-            return endEarly(QStringLiteral("同名记录") + testKindName(t.kind) + QStringLiteral("编号：") + t.recordName +
-                            QStringLiteral(" 已经存在，请使用其他的编号！"));
-        const auto empty = [&](Field f) { return t.field(f).isEmpty(); };
-        if (t.kind == TestKind::TV && (t.testNumber.isEmpty() || empty(Field::TvOperator))) return endEarly(kIncomplete);
-        // A leakage test needs its number too: without it the record would be named by the
-        // position code alone.
-        if (t.kind == TestKind::Leakage &&
-            (t.testNumber.isEmpty() || empty(Field::LeakageVoltage) || empty(Field::LeakageTestTime)))
-            return endEarly(kIncomplete);
-        if (t.kind == TestKind::Electrolyte && t.testNumber.isEmpty()) return endEarly(kEmptyNumber);
-        if (t.needsSheet() && !t.storedSheet) {
-            const SheetOutcome outcome = storeSheet(session, ch, t, panel, storedCount, result, tests);
-            if (outcome == SheetOutcome::Declined) continue;  // nothing of this test is written
-            if (outcome == SheetOutcome::Failed) {
-                result.outcome = SaveResult::Outcome::EndedEarly;
-                return result;
-            }
-        }
-        // The sheet first, then the local record: a failure of either leaves this test on screen
-        // to be saved again, and the next save stores what is missing.
-        if (!t.storedLocal) {
-            if (progress) progress(ch, StoredPart::LocalBegun);
-            if (const QString error = localRecords().save(storedTestOf(t)); !error.isEmpty()) {
-                qWarning("local test database: %s", qUtf8Printable(error));
-                return endEarly(kCannotSave + u'\n' + error.simplified());
-            }
-            t.storedLocal = true;
-            if (progress) progress(ch, StoredPart::Local);
-            ++result.recordsWritten;
-        }
-    }
-    result.outcome = !measured       ? SaveResult::Outcome::Nothing
-                     : storedBefore ? SaveResult::Outcome::AlreadyStored
-                                    : SaveResult::Outcome::Stored;
-    return result;
+QString TestSaver::notAnswered(bool batch) const {
+    return (batch ? QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。")
+                  : QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。"))
+        .arg(deadlineMs() / 1000);
 }
 
-TestSaver::SheetOutcome TestSaver::storeSheet(BatchSession& session, int ch, ChannelTest& t, const BatchPanel& p, int& storedCount, SaveResult& result,
-                                              const PerChannel<ChannelTest>& tests) {
+void TestSaver::waitFor(const QString& text) {
+    if (waitingFor_ == text) return;
+    waitingFor_ = text;
+    emit waitingChanged();
+}
+
+void TestSaver::start(PerChannel<ChannelTest>& tests, const BatchPanel& panel, int& storedCount,
+                      std::function<void(const SaveResult&)> finished) {
+    if (run_) return;
+    run_ = std::make_unique<Run>();
+    run_->tests = &tests;
+    run_->panel = panel;
+    run_->storedCount = &storedCount;
+    run_->finished = std::move(finished);
+    nextChannel();
+}
+
+void TestSaver::nextChannel() {
+    for (++run_->ch; run_->ch < kChannels; ++run_->ch)
+        if (run_->test().state == TestState::Ended) break;
+    if (run_->ch >= kChannels) {
+        finish();
+        return;
+    }
+    run_->measured = true;
+    const ChannelTest& t = run_->test();
+    if (recordExists) {
+        checkTest(recordExists(run_->ch, t));
+        return;
+    }
+    // Whether its record is in the local database: a record deleted since it was stored is
+    // stored again, one of another test refuses this one.
+    const LocalRecords local = localRecords();
+    const TestKind kind = t.kind;
+    const QString name = t.recordName;
+    waitFor(QStringLiteral("正在保存：第%1路，等待本地测试数据库应答…").arg(run_->ch + 1));
+    worker_.submit<bool>(
+        [local, kind, name](StoreContext&) { return local.recordExists(kind, name); }, deadlineMs(),
+        [this](bool exists) { checkTest(exists); },
+        [this] { endEarly(kCannotSave + u'\n' + notAnswered(false)); });
+}
+
+void TestSaver::checkTest(bool exists) {
+    ChannelTest& t = run_->test();
+    // A record deleted since it was stored (in the history window, say) is stored again.
+    if (t.storedLocal && !exists) t.storedLocal = false;
+    // A write given up on that landed after all is this test's record.
+    if (!t.storedLocal && exists && t.localWriteUnanswered) {
+        t.storedLocal = true;
+        t.localWriteUnanswered = false;
+        if (progress) progress(run_->ch, StoredPart::Local);
+    }
+    if (t.stored() == Stored::All) {
+        nextChannel();
+        return;
+    }
+    run_->storedBefore = false;
+    if (!t.storedLocal && exists) {
+        endEarly(QStringLiteral("同名记录") + testKindName(t.kind) + QStringLiteral("编号：") + t.recordName +
+                 QStringLiteral(" 已经存在，请使用其他的编号！"));
+        return;
+    }
+    const auto empty = [&](Field f) { return t.field(f).isEmpty(); };
+    if (t.kind == TestKind::TV && (t.testNumber.isEmpty() || empty(Field::TvOperator))) return endEarly(kIncomplete);
+    // A leakage test needs its number too: without it the record would be named by the position
+    // code alone.
+    if (t.kind == TestKind::Leakage &&
+        (t.testNumber.isEmpty() || empty(Field::LeakageVoltage) || empty(Field::LeakageTestTime)))
+        return endEarly(kIncomplete);
+    if (t.kind == TestKind::Electrolyte && t.testNumber.isEmpty()) return endEarly(kEmptyNumber);
+    // The sheet first, then the local record: a failure of either leaves this test on screen to be
+    // saved again, and the next save stores what is missing.
+    if (t.needsSheet() && !t.storedSheet)
+        askSheet();
+    else
+        storeLocal();
+}
+
+void TestSaver::askSheet() {
     const QString title = QString::fromUtf8(kApplicationName);
+    ChannelTest& t = run_->test();
+    const int ch = run_->ch;
     // Sheets 1 to 3 before boiling, 4 to 6 after, as the test was run.
     const int k = (t.afterBoiling ? 3 : 0) + ch + 1;
     // A test that did not end is named as such in the question.
@@ -189,9 +243,11 @@ TestSaver::SheetOutcome TestSaver::storeSheet(BatchSession& session, int ch, Cha
                                          : QStringLiteral("\n第") + QString::number(ch + 1) +
                                                QStringLiteral("路测试未完成，未测得的结果保存为空。"));
     if (!prompter_.question(question, title)) {
-        ++storedCount;
-        return SheetOutcome::Declined;
+        ++*run_->storedCount;
+        nextChannel();  // nothing of this test is written
+        return;
     }
+    const BatchPanel& p = run_->panel;
     BatchFields batch;
     batch.serial = t.serial;
     batch.spec = p.field(BatchField::Spec);
@@ -213,38 +269,122 @@ TestSaver::SheetOutcome TestSaver::storeSheet(BatchSession& session, int ch, Cha
     sheet.vt = t.finished ? t.field(Field::TvValue) : QString();
     // The limit the sheet was judged by goes with it: a certificate judges the sheet by it later.
     if (toDouble(t.field(Field::RiseTimeLimit).trimmed())) sheet.trLimit = t.field(Field::RiseTimeLimit);
-    const std::vector<float> curve = sheetCurve(t);
-    StoreResult r;
-    if (curve.size() > std::size_t(kCurveColumns)) {
-        r = {StoreResult::CurveTooLong, {}};
-    } else if (!session.isOpen()) {
-        if (const QString e = session.open(); !e.isEmpty()) r = {StoreResult::DatabaseError, e};
+    std::vector<float> curve = sheetCurve(t);
+    const std::size_t curveSize = curve.size();
+    if (curveSize > std::size_t(kCurveColumns)) {
+        sheetAnswered({StoreResult::CurveTooLong, {}}, batch, sheet, curveSize);
+        return;
     }
-    if (r.ok()) r = session.storeSheet(batch, k, sheet, curve, today_());
+    const BatchStore store = batchStore_;
+    const QDate today = today_();
+    waitFor(QStringLiteral("正在保存：第%1片，等待批次数据库应答…").arg(k));
+    // One connection for all the sheets of the save, made on the worker's thread.
+    worker_.submit<StoreResult>(
+        [store, batch, k, sheet, curve = std::move(curve), today](StoreContext& c) {
+            if (!c.session || !c.session->isOpen()) {
+                c.batchStore = store;
+                c.session = std::make_unique<BatchSession>(c.batchStore);
+                if (const QString e = c.session->open(); !e.isEmpty()) {
+                    c.session.reset();
+                    return StoreResult{StoreResult::DatabaseError, e};
+                }
+            }
+            return c.session->storeSheet(batch, k, sheet, curve, today);
+        },
+        deadlineMs(), [this, batch, sheet, curveSize](StoreResult r) { sheetAnswered(r, batch, sheet, curveSize); },
+        [this] {
+            run_->result.lastStoreError = notAnswered(true);
+            qWarning("batch store: %s", qUtf8Printable(notAnswered(true)));
+            endEarly(kSheetFailed + u'\n' + notAnswered(true));
+        });
+}
+
+void TestSaver::sheetAnswered(const StoreResult& r, const BatchFields&, const SheetFields& sheet, std::size_t curveSize) {
+    const QString title = QString::fromUtf8(kApplicationName);
+    ChannelTest& t = run_->test();
+    const int k = (t.afterBoiling ? 3 : 0) + run_->ch + 1;
+    waitFor({});
     if (r.status == StoreResult::CurveTooLong) {
-        prompter_.message(QStringLiteral("第") + QString::number(k) + QStringLiteral("片曲线有") +
-                              QString::number(curve.size()) + QStringLiteral("个数据，超过批次数据库每条曲线最多") +
-                              QString::number(kCurveColumns) + QStringLiteral("个数据，本片未保存！") +
-                              unstoredLine(tests),
-                          title);
-        return SheetOutcome::Failed;
+        endEarly(QStringLiteral("第") + QString::number(k) + QStringLiteral("片曲线有") + QString::number(curveSize) +
+                 QStringLiteral("个数据，超过批次数据库每条曲线最多") + QString::number(kCurveColumns) +
+                 QStringLiteral("个数据，本片未保存！"));
+        return;
     }
     if (!r.ok()) {
-        result.lastStoreError = r.detail;
+        run_->result.lastStoreError = r.detail;
         // The database's own reason on a second line: a server that cannot be reached is not the
         // operator's fault. It is logged as well.
         qWarning("batch store, sheet %d: %s", k, qUtf8Printable(r.detail));
         const QString reason =
             r.status == StoreResult::InvalidValue ? QStringLiteral("数值无效：") + r.detail : r.detail.simplified();
-        prompter_.message(kSheetFailed + u'\n' + reason + unstoredLine(tests), title);
-        return SheetOutcome::Failed;
+        endEarly(kSheetFailed + u'\n' + reason);
+        return;
     }
     prompter_.message(QStringLiteral("第") + QString::number(k) + QStringLiteral("片曲线数据保存完毕!"), title);
-    ++storedCount;
+    ++*run_->storedCount;
     t.storedSheet = true;
-    if (progress) progress(ch, StoredPart::Sheet);
-    result.sheets.emplace_back(k, sheet);
-    return SheetOutcome::Stored;
+    if (progress) progress(run_->ch, StoredPart::Sheet);
+    run_->result.sheets.emplace_back(k, sheet);
+    storeLocal();
+}
+
+void TestSaver::storeLocal() {
+    ChannelTest& t = run_->test();
+    if (t.storedLocal) {
+        nextChannel();
+        return;
+    }
+    if (progress) progress(run_->ch, StoredPart::LocalBegun);
+    const LocalRecords local = localRecords();
+    waitFor(QStringLiteral("正在保存：第%1路，等待本地测试数据库应答…").arg(run_->ch + 1));
+    worker_.submit<QString>(
+        [local, st = storedTestOf(t)](StoreContext&) { return local.save(st); }, deadlineMs(),
+        [this](QString error) { localAnswered(error); },
+        [this] {
+            // It may still be written: the next save takes a record of this name as this test's.
+            run_->test().localWriteUnanswered = true;
+            endEarly(kCannotSave + u'\n' + notAnswered(false));
+        });
+}
+
+void TestSaver::localAnswered(const QString& error) {
+    waitFor({});
+    ChannelTest& t = run_->test();
+    if (!error.isEmpty()) {
+        qWarning("local test database: %s", qUtf8Printable(error));
+        endEarly(kCannotSave + u'\n' + error.simplified());
+        return;
+    }
+    t.storedLocal = true;
+    t.localWriteUnanswered = false;
+    if (progress) progress(run_->ch, StoredPart::Local);
+    ++run_->result.recordsWritten;
+    nextChannel();
+}
+
+void TestSaver::endEarly(const QString& text) {
+    waitFor({});
+    prompter_.message(text + unstoredLine(), QString::fromUtf8(kApplicationName));
+    run_->result.outcome = SaveResult::Outcome::EndedEarly;
+    run_->ch = kChannels;
+    finish();
+}
+
+void TestSaver::finish() {
+    waitFor({});
+    std::unique_ptr<Run> run = std::move(run_);
+    if (run->result.outcome != SaveResult::Outcome::EndedEarly)
+        run->result.outcome = !run->measured       ? SaveResult::Outcome::Nothing
+                              : run->storedBefore ? SaveResult::Outcome::AlreadyStored
+                                                  : SaveResult::Outcome::Stored;
+    // The save's batch connection ends with it, on the thread that made it.
+    worker_.submit<bool>(
+        [](StoreContext& c) {
+            c.session.reset();
+            return true;
+        },
+        deadlineMs(), [](bool) {}, [] {});
+    run->finished(run->result);
 }
 
 }  // namespace varnot

@@ -1,5 +1,7 @@
 #include "storage/local_records.h"
 
+#include <atomic>
+
 #include "common/text_number.h"
 #include "storage/sql_support.h"
 
@@ -259,7 +261,8 @@ namespace {
 // Existence checks keep one read-only connection per database file open. A new SQLite connection
 // reads the whole schema (a table and an index for every stored test) before its first statement,
 // some 100 ms at 10 000 stored tests; an open one reads it again only when the schema changed,
-// whoever changed it. A file that was removed or replaced gets a new connection.
+// whoever changed it. A file that was removed or replaced gets a new connection. Connections belong
+// to the thread that made them: each thread that checks keeps its own.
 struct Reader {
     QString connection;
     dev_t device = 0;
@@ -267,7 +270,7 @@ struct Reader {
 };
 
 std::map<QString, Reader>& readers() {
-    static std::map<QString, Reader> r;
+    thread_local std::map<QString, Reader> r;
     return r;
 }
 
@@ -299,7 +302,7 @@ bool LocalRecords::recordExists(TestKind kind, const QString& name) const {
         it = readers().end();
     }
     if (it == readers().end()) {
-        static int readersOpened = 0;
+        static std::atomic<int> readersOpened{0};
         Reader r{QStringLiteral("varnot-reader-%1").arg(++readersOpened), st.st_dev, st.st_ino};
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), r.connection);
         db.setDatabaseName(path);

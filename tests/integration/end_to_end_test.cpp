@@ -4,6 +4,7 @@
 // PostgreSQL through psqlODBC.
 #include "console/console.h"
 #include "link/link_texts.h"
+#include "support/save_wait.h"
 #include "support/batch_source.h"
 #include "support/event_wait.h"
 #include "support/local_db.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 
+using varnot::testing::saveNow;
 using namespace varnot;
 using varnot::testing::ScriptedPrompter;
 using varnot::testing::LocalDb;
@@ -93,7 +95,7 @@ protected:
         console->toolbarCommand(QString::fromLatin1(key));
         ASSERT_TRUE(console->supervising()) << prompter.messages().join("|").toStdString();
         if (whileRunning) whileRunning();
-        ASSERT_TRUE(waitFor([&] { return !console->supervising(); }, timeoutMs))
+        ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }, timeoutMs))
             << "n=" << console->state().n << " tempOk=" << console->state().tempOk << " temp="
             << console->state().testTemperature.toStdString() << " " << prompter.messages().join("|").toStdString();
     }
@@ -192,7 +194,7 @@ TEST_P(EndToEnd, TvRunsBeforeAndAfterBoilingAreStoredAsOneBatch) {
     // The same test saved again: nothing of its own is refused, nothing is stored twice, and the
     // operator is told it is stored already.
     prompter.shown.clear();
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(prompter.messages(), QStringList{"本次测试已经保存！"});
     EXPECT_EQ(batchCount("Part_Parameter", QStringLiteral("B7")), 6);
     // A new test with the same numbers is refused at the start.
@@ -232,7 +234,7 @@ TEST_P(EndToEnd, SimulatorKilledMidRunShowsTheFailureThenTheSaveQuestion) {
     ASSERT_TRUE(waitFor([&] { return console->state().n > 10; }));
     simulators.back()->kill();
     simulators.back()->waitForFinished();
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     const QStringList texts = [&] {
         QStringList t;
         for (const auto& s : prompter.shown) t << s.text;
@@ -282,7 +284,7 @@ TEST_P(EndToEnd, LeakageAndElectrolyteRunsAreKeptLocally) {
     console->toolbarCommand(QStringLiteral("test16"));
     ASSERT_TRUE(waitFor([&] { return console->state().n > 15; }));
     console->toolbarCommand(QStringLiteral("test16"));
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     LocalDb local(localFile(TestKind::Electrolyte));
     EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"电解液参数\"")).toInt(), 1);
     EXPECT_GE(local.value(QStringLiteral("SELECT COUNT(*) FROM \"E1HL\"")).toInt(), 15);

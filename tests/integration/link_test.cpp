@@ -333,7 +333,7 @@ TEST_F(LinkTest, LeakageTestAtRealIntervalsOnARealLineEndsWithoutTimeouts) {
     startRun();
     ASSERT_TRUE(console->supervising()) << prompter.messages().join("|").toStdString();
     prompter.answers.push_back(false);  // the save question
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }, 60000))
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }, 60000))
         << "n=" << state().n << " " << prompter.messages().join("|").toStdString();
 
     EXPECT_EQ(prompter.count(kPollFailure), 0);
@@ -473,7 +473,7 @@ TEST_F(LinkTest, ClosingTheLinkDuringARunEndsTheRunAsALostLinkDoes) {
             console->connection().serialClose();
         else
             console->connection().ethernetToggle();
-        ASSERT_TRUE(waitFor([&] { return !console->supervising(); })) << serial;
+        ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); })) << serial;
         // Two acquisition periods later nothing more was recorded.
         const int framesBefore = serial ? ports.back()->framesSeen : 0;
         runFor(600);
@@ -510,7 +510,7 @@ TEST_F(LinkTest, RunThatCannotAcquireSaysWhyUntilTheBathIsInside) {
     const QString com1Ok = QStringLiteral("COM1通讯正常");
     EXPECT_EQ(linkPanel, (QStringList{com1Ok, kWaitingForTemperature, com1Ok}));
     console->stopAll();
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     console->connection().serialClose();
 
     // Started outside the window: it waits and shows the reading against the window, for as long

@@ -1,6 +1,7 @@
 // Saving under faults through the real databases, on the SQLite ODBC driver and on PostgreSQL:
 // a batch table that goes away in the middle of a save, and tests that did not end.
 #include "console/console.h"
+#include "support/save_wait.h"
 #include "support/batch_source.h"
 #include "support/local_db.h"
 #include "support/scripted_prompter.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using varnot::testing::saveNow;
 using namespace varnot;
 using varnot::testing::LocalDb;
 using varnot::testing::ScriptedPrompter;
@@ -105,7 +107,7 @@ TEST_P(SaveFaults, ASaveThatFailsPartWayIsCompletedByTheNextOne) {
             batchQuery(QStringLiteral("ALTER TABLE Curve RENAME TO Curve_gone"));
     };
     prompter.answers = {true, true, true};
-    console->save2Click();
+    saveNow(*console);
     const QStringList m = prompter.messages();
     ASSERT_EQ(m.size(), 2) << m.join("|").toStdString();
     EXPECT_EQ(m[0], u"第1片曲线数据保存完毕!");
@@ -124,7 +126,7 @@ TEST_P(SaveFaults, ASaveThatFailsPartWayIsCompletedByTheNextOne) {
     batchQuery(QStringLiteral("ALTER TABLE Curve_gone RENAME TO Curve"));
     prompter.shown.clear();
     prompter.answers = {true, true};
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(questions(), (QStringList{"第2片数据是否保存?", "第3片数据是否保存?"}));
     EXPECT_EQ(prompter.messages(), (QStringList{"第2片曲线数据保存完毕!", "第3片曲线数据保存完毕!"}));
     EXPECT_EQ(batchQuery(QStringLiteral("SELECT COUNT(*) FROM Part_Parameter")), u"3");
@@ -139,14 +141,14 @@ TEST_P(SaveFaults, ASheetValueTheColumnCannotHoldNamesItAndCanBeMended) {
     testsOnScreen(QStringLiteral("G1"), true);
     console->setBatchField(BatchField::Length, QStringLiteral("1200m"));
     prompter.answers = {true};
-    console->save2Click();
+    saveNow(*console);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0], kSheetFailed + QStringLiteral("\n数值无效：Length\n未保存：第1路、第2路、第3路"));
     EXPECT_FALSE(console->testDatabases().recordExists(TestKind::TV, QStringLiteral("G1HL")));
     console->setBatchField(BatchField::Length, QStringLiteral("1200"));
     prompter.shown.clear();
     prompter.answers = {true, true, true};
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(prompter.messages().size(), 3) << prompter.messages().join("|").toStdString();
     EXPECT_EQ(batchQuery(QStringLiteral("SELECT Length FROM Whole_Parameter WHERE SerNum = 'G1'")).toDouble(), 1200);
 }
@@ -154,7 +156,7 @@ TEST_P(SaveFaults, ASheetValueTheColumnCannotHoldNamesItAndCanBeMended) {
 TEST_P(SaveFaults, TestsThatDidNotEndStoreNullForWhatTheyNeverReached) {
     testsOnScreen(QStringLiteral("U1"), false);
     prompter.answers = {true, true, true};
-    console->save2Click();
+    saveNow(*console);
     const QStringList q = questions();
     ASSERT_EQ(q.size(), 3);
     EXPECT_TRUE(q[1].startsWith(QStringLiteral("第2片数据是否保存?"))) << q[1].toStdString();
@@ -192,7 +194,7 @@ TEST_P(SaveFaults, ALocalDatabaseThatCannotBeWrittenLeavesItsRecordsForTheNextSa
     blocker.close();
     settings->write(Section::Canshu, u"dbpath", blocker.fileName());
     prompter.answers = {true};
-    console->save2Click();
+    saveNow(*console);
     const QStringList m = prompter.messages();
     ASSERT_EQ(m.size(), 2) << m.join("|").toStdString();
     EXPECT_EQ(m[0], u"第1片曲线数据保存完毕!");
@@ -202,7 +204,7 @@ TEST_P(SaveFaults, ALocalDatabaseThatCannotBeWrittenLeavesItsRecordsForTheNextSa
     settings->write(Section::Canshu, u"dbpath", dir.filePath(QStringLiteral("local")));
     prompter.shown.clear();
     prompter.answers = {true, true};
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(questions(), (QStringList{"第2片数据是否保存?", "第3片数据是否保存?"}));
     for (const char* name : {"L1HL", "L1HM", "L1HR"})
         EXPECT_TRUE(console->testDatabases().recordExists(TestKind::TV, QString::fromLatin1(name))) << name;

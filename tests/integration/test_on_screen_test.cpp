@@ -3,6 +3,7 @@
 // command that would wipe a measured test not stored whole asks first and No keeps it whole; a
 // record or a batch shown on the channels is never taken for a measured test.
 #include "console/console.h"
+#include "support/save_wait.h"
 #include "support/batch_source.h"
 #include "support/in_process_run.h"
 #include "support/local_db.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+using varnot::testing::saveNow;
 using namespace varnot;
 using varnot::testing::Engine;
 using varnot::testing::LocalDb;
@@ -69,7 +71,7 @@ protected:
     // Saves, every sheet answered Yes.
     void saveAll() {
         prompter.answers = {true, true, true};
-        console->save2Click();
+        saveNow(*console);
     }
     int localCount(TestKind kind) {
         const QString file = dir.filePath(QStringLiteral("local/") + testDatabaseFile(kind));

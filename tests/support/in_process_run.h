@@ -8,6 +8,7 @@
 #include "link/frames.h"
 #include "link/poll_cycle.h"
 #include "sim/instrument.h"
+#include "support/save_wait.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,8 @@ inline void exchange(Console& console, sim::Instrument& instrument) {
 
 inline void settle(Console& console) {
     for (int guard = 0; guard < 1000 && console.visitsPending(); ++guard) QCoreApplication::processEvents();
+    // A save the end of the run started is over before the test looks at what it stored.
+    saveOver(console);
 }
 
 // Marks the link open and the temperature inside its window, as a connected instrument would.

@@ -4,6 +4,7 @@
 #include "console/console_window.h"
 #include "console/plot_view.h"
 #include "sim/instrument.h"
+#include "support/save_wait.h"
 #include "support/in_process_run.h"
 #include "support/scripted_prompter.h"
 
@@ -126,6 +127,7 @@ TEST(RecoveryWindow, TheRunPutBackIsShownAndSavedThroughTheWindow) {
     auto* save = window.findChild<QAction*>(QStringLiteral("save2"));
     ASSERT_NE(save, nullptr);
     save->trigger();
+    ASSERT_TRUE(varnot::testing::saveOver(console));
     EXPECT_EQ(console.state().statusPanels[6], u"存储 3 条记录") << prompter.messages().join("|").toStdString();
     EXPECT_TRUE(console.testDatabases().recordExists(TestKind::Leakage, QStringLiteral("W1HM")));
     EXPECT_TRUE(QDir(dir.filePath("local")).entryList({QStringLiteral("run-*")}, QDir::Files).isEmpty());

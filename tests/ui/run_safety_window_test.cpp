@@ -234,7 +234,7 @@ TEST_F(SafetyWindow, FieldsThatDecideARunningTestsEndOrRecordCannotBeEditedWhile
     }
     prompter.answers = {false};  // the save question
     click(QStringLiteral("stop16"));
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     for (Field f : locked) EXPECT_TRUE(box(f, 2)->isEnabled()) << fieldSpec(f).legacyId;
 }
 
@@ -297,7 +297,7 @@ TEST_F(LinkedWindow, DisconnectingEthernetDuringARunAsksFirstAndStopsTheRunAsThe
     prompter.shown.clear();
     prompter.answers = {true, false};
     click(kKeyEthernet);
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     expectStopFrame(received.back(), "the last frame before the link closed");
     EXPECT_EQ(state().g_Connect, 0);
     EXPECT_EQ(prompter.count(kPollFailure), 0);
@@ -337,7 +337,7 @@ TEST_F(SafetyWindow, ClosingTheSerialPortDuringARunAsksFirstAndStopsTheRunAsTheO
     prompter.shown.clear();
     prompter.answers = {true, false};
     menuEntry(QStringLiteral("关闭串口"))->trigger();
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     EXPECT_FALSE(console->connection().serialOpen());
     EXPECT_EQ(received.back().runCommand, kRunCommandIdle);
     EXPECT_EQ(received.back().n, 0);

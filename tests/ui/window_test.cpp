@@ -275,7 +275,7 @@ TEST_F(StartButtons, DuringARunNoStartButtonLooksEnabled) {
     EXPECT_TRUE(button(QStringLiteral("test46"))->isEnabled());
     EXPECT_EQ(button(QStringLiteral("test46"))->text(), u"1-2测试停止");
     click(QStringLiteral("stop16"));
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     twoPolls();
     const Shown after = shown();
     EXPECT_TRUE(after.enabled13 && after.enabled46 && after.enabled16);
@@ -297,7 +297,7 @@ TEST_F(StartButtons, ClosingDuringARunOrWithAnUnsavedTestAsksFirst) {
     EXPECT_TRUE(console->connection().ethernetConfirmed());
     prompter.answers = {false};  // the save question at the end of the run
     click(QStringLiteral("stop16"));
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     prompter.answers = {false};
     EXPECT_FALSE(window->close());
     EXPECT_EQ(prompter.count(QStringLiteral("测试数据尚未保存，确定要退出吗？")), 1);
@@ -386,7 +386,7 @@ TEST_F(PlotCurves, ZoomingRedrawsTheCurvesDrawnSoFarDuringAndAfterARun) {
     for (int ch = 0; ch < 3; ++ch)
         for (int k : {5, 20, 39}) expectDrawn(ch, k, 500, 500, "zoomed during the run");
     click(QStringLiteral("stop16"));
-    ASSERT_TRUE(waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     const float hxfd = console->plots().hxfd[0];
     zoomIn();
     ASSERT_EQ(console->plots().hxfd[0], 2 * hxfd);

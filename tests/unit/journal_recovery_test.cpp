@@ -1,6 +1,7 @@
 // A run cut short and put back: the console's journal left as a crash leaves it (the console gone
 // without closing), a new console on the same settings offering it back, and what Yes and No do.
 #include "console/console.h"
+#include "support/save_wait.h"
 #include "support/console_fixture.h"
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
@@ -155,6 +156,7 @@ TEST_F(JournalRecovery, YesPutsTheRunBackAsAtItsLastSampleAndItsSaveRemovesTheJo
     again.answers = {true, true};  // put it back, save it
     auto restarted = restart(again);
     ASSERT_TRUE(restarted->recoverInterruptedRun());
+    ASSERT_TRUE(varnot::testing::saveOver(*restarted));
     EXPECT_EQ(questions(again), (QStringList{kRecover, kSave})) << again.messages().join("|").toStdString();
     expectShownAsSeen(*restarted, seen);
     EXPECT_EQ(restarted->state().statusPanels[6], u"存储 3 条记录") << again.messages().join("|").toStdString();
@@ -212,6 +214,7 @@ TEST_F(JournalRecovery, AKillDuringATickWriteLeavesTheRunAtTheSampleBefore) {
     again.answers = {true, false};  // put it back; no save yet
     auto restarted = restart(again);
     ASSERT_TRUE(restarted->recoverInterruptedRun());
+    ASSERT_TRUE(varnot::testing::saveOver(*restarted));
     expectShownAsSeen(*restarted, before);
     // The save was declined: the journal stays while the test is on screen and unsaved, and goes
     // when it is given up for a new test.
@@ -248,7 +251,7 @@ TEST_F(JournalRecovery, AJournalARunningConsoleKeepsOrAnotherFolderHoldsIsLeftAl
     // for a new test, the journal goes.
     prompter.answers = {false};
     console->toolbarCommand(QStringLiteral("stop16"));
-    ASSERT_TRUE(varnot::testing::waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(varnot::testing::waitFor([&] { return !console->supervising() && !console->saving(); }));
     EXPECT_EQ(prompter.count(kSave), 1);
     EXPECT_TRUE(QFile::exists(path));
     prompter.answers = {true};
@@ -296,6 +299,7 @@ TEST_F(JournalRecovery, ASaveCutShortIsCompletedByTheRunPutBack) {
         again.answers = {true, true};  // put it back, save it
         auto restarted = restart(again);
         ASSERT_TRUE(restarted->recoverInterruptedRun());
+        ASSERT_TRUE(varnot::testing::saveOver(*restarted));
         EXPECT_TRUE(again.messages().isEmpty()) << again.messages().join("|").toStdString();
         EXPECT_EQ(restarted->state().statusPanels[6], u"存储 2 条记录");
         EXPECT_FALSE(restarted->unsavedTest());

@@ -1,6 +1,7 @@
 // Run control on the console model: the checks before a start, the confirmation, the groups, the
 // stops and the end of a run, with the simulated instrument standing in for the link.
 #include "console/console.h"
+#include "support/save_wait.h"
 #include "support/console_fixture.h"
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using varnot::testing::saveNow;
 using namespace varnot;
 using varnot::testing::ScriptedPrompter;
 
@@ -160,7 +162,7 @@ TEST_F(RunControl, TheEndOfARunWaitsForAnOpenBox) {
     EXPECT_TRUE(console->supervising());
     EXPECT_EQ(prompter.count(QStringLiteral("测试结束，需要保存吗？")), 0);
     prompter.open = false;
-    ASSERT_TRUE(varnot::testing::waitFor([&] { return !console->supervising(); }));
+    ASSERT_TRUE(varnot::testing::waitFor([&] { return !console->supervising() && !console->saving(); }));
     EXPECT_EQ(prompter.count(QStringLiteral("测试结束，需要保存吗？")), 1);
 }
 
@@ -272,7 +274,7 @@ TEST_F(RunControl, ClosingAsksDuringARunAndWhileAFinishedTestIsUnsaved) {
     prompter.answers = {false};
     EXPECT_FALSE(console->confirmClose());
     EXPECT_EQ(prompter.count(QStringLiteral("测试数据尚未保存，确定要退出吗？")), 1);
-    console->save2Click();
+    saveNow(*console);
     prompter.shown.clear();
     EXPECT_TRUE(console->confirmClose());
     EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().join("|").toStdString();

@@ -3,6 +3,7 @@
 // reached here (sheet questions are answered No, or the data source does not exist); the
 // integration tests store sheets.
 #include "console/console.h"
+#include "support/save_wait.h"
 #include "support/console_fixture.h"
 
 #include <QSqlDatabase>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using varnot::testing::saveNow;
 using namespace varnot;
 using varnot::testing::ScriptedPrompter;
 
@@ -65,7 +67,7 @@ protected:
 
 TEST_F(Saving, SheetsFollowTheBoilingSwitchTheTestRanUnderAndEveryOneAdvancesTheCounter) {
     finishAll();
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(questions(), (QStringList{"第1片数据是否保存?", "第2片数据是否保存?", "第3片数据是否保存?"}));
     // Declined sheets are no stored records; they still advance the save-progress counter.
     EXPECT_EQ(console->state().statusPanels[6], u"存储 0 条记录");
@@ -77,7 +79,7 @@ TEST_F(Saving, SheetsFollowTheBoilingSwitchTheTestRanUnderAndEveryOneAdvancesThe
     prompter.shown.clear();
     for (int c = 0; c < 3; ++c) set(Field::TvTestNumber, c, "S2");
     console->selectBoiling(0, Console::Boiling::After);
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(questions(), (QStringList{"第1片数据是否保存?", "第2片数据是否保存?", "第3片数据是否保存?"}));
     EXPECT_EQ(settings->read(Section::Canshu, u"存储运行标志"), u"6");
     // The next test runs after boiling: its sheets are 4 to 6.
@@ -85,7 +87,7 @@ TEST_F(Saving, SheetsFollowTheBoilingSwitchTheTestRanUnderAndEveryOneAdvancesThe
     console->resetChannels();
     finishAll();
     prompter.shown.clear();
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(questions(), (QStringList{"第4片数据是否保存?", "第5片数据是否保存?", "第6片数据是否保存?"}));
 }
 
@@ -93,7 +95,7 @@ TEST_F(Saving, ADuplicateEndsTheSaveAndNamesTheChannelsLeftUnstored) {
     set(Field::TvPosition, 1, "TM");
     finishAll();
     console->recordExists = [](int ch) { return ch == 1; };
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(questions(), QStringList{"第1片数据是否保存?"});
     EXPECT_EQ(prompter.messages(), QStringList{"同名记录TV测试编号：S1TM 已经存在，请使用其他的编号！\n未保存：第1路、第2路、第3路"});
     EXPECT_TRUE(console->state().statusPanels[6].isEmpty());  // neither written nor shown
@@ -105,7 +107,7 @@ TEST_F(Saving, ABatchStoreThatCannotBeReachedNamesItsReasonAndTheSaveCanBeRepeat
     console->batchStore() = BatchStore(QStringLiteral("no-such-source-here;UID=sa;Password=;"));
     finishAll();
     prompter.answers = {true};
-    console->save2Click();
+    saveNow(*console);
     const QStringList m = prompter.messages();
     ASSERT_EQ(m.size(), 1);
     const QStringList lines = m[0].split(u'\n');
@@ -117,7 +119,7 @@ TEST_F(Saving, ABatchStoreThatCannotBeReachedNamesItsReasonAndTheSaveCanBeRepeat
     EXPECT_TRUE(console->unsavedTest());
     // The next save asks again, and declining every sheet still refuses nothing of this test.
     prompter.shown.clear();
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(questions().size(), 3);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join("|").toStdString();
 }
@@ -129,14 +131,14 @@ TEST_F(Saving, AGroupWithoutSheetsSaysHowManyRecordsItStoredAndASecondSaveRefuse
         set(Field::LeakageTestTime, c, "30");
     }
     finishAll();
-    console->save2Click();
+    saveNow(*console);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join("|").toStdString();
     EXPECT_EQ(console->state().statusPanels[6], u"存储 3 条记录");
     EXPECT_FALSE(console->unsavedTest());
     // Saving the same test again stores nothing twice, refuses nothing it wrote itself and says
     // it is stored already; a test number changed after the save makes no copy.
     for (int c = 0; c < 3; ++c) set(Field::TvTestNumber, c, "S1X");
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(prompter.messages(), QStringList{"本次测试已经保存！"});
     EXPECT_EQ(console->state().statusPanels[6], u"存储 3 条记录");
     // A new test with the same numbers is refused as the duplicate it is.
@@ -144,7 +146,7 @@ TEST_F(Saving, AGroupWithoutSheetsSaysHowManyRecordsItStoredAndASecondSaveRefuse
     console->resetChannels();
     for (int c = 0; c < 3; ++c) set(Field::TvTestNumber, c, "S1");
     finishAll();
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(prompter.messages(), QStringList{"同名记录漏电流测试编号：S1HL 已经存在，请使用其他的编号！\n未保存：第1路、第2路、第3路"});
 }
 
@@ -185,7 +187,7 @@ TEST_F(Saving, EachKindChecksItsOwnEntries) {
         prompter.shown.clear();
         finishAll();
         const int before = console->storedCount();
-        console->save2Click();
+        saveNow(*console);
         if (c.message) {
             ASSERT_EQ(prompter.messages().size(), 1) << round;
             EXPECT_EQ(prompter.messages()[0].section(u'\n', 0, 0), QString::fromUtf8(c.message)) << round;
@@ -205,6 +207,6 @@ TEST_F(Saving, ACounterInTheStoreThatIsNoNumberFailsTheSave) {
     settings->write(Section::Canshu, u"存储运行标志", QStringLiteral("x"));
     finishAll();
     prompter.answers = {false};
-    console->save2Click();
+    saveNow(*console);
     EXPECT_EQ(prompter.messages(), QStringList{"无法保存，请检查实验参数设定是否完整并且正确！"});
 }
