@@ -1674,6 +1674,10 @@ Channel </translation>
         <translation>Saving channel %1: waiting for the local test database…</translation>
     </message>
     <message>
+        <source>正在等待批次数据库应答，请稍候！</source>
+        <translation>Waiting for the batch database to answer; please wait!</translation>
+    </message>
+    <message>
         <source>正在保存测试数据，请等待保存结束！</source>
         <translation>The test data are being saved; please wait until the save is over!</translation>
     </message>

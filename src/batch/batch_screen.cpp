@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace varnot {
 
@@ -26,6 +27,7 @@ const QString kReportProgram = QStringLiteral("成绩单输出.exe");
 const QString kCertificateSaved = QStringLiteral("找不到合并报表程序，合格证已保存为PDF文件：");
 const QString kCertificateNotWritten = QStringLiteral("合格证文件无法写入：");
 const QString kBatchNotStored = QStringLiteral("批次未保存，无法输出合格证：");
+const QString kBusy = QStringLiteral("正在等待批次数据库应答，请稍候！");
 // The sheets as the grid labels them.
 const char* const kSheetLabels[] = {"1", "2", "3", "1'", "2'", "3'"};
 
@@ -64,7 +66,31 @@ float zoomToShow(int points) {
 
 std::array<QString, 6> sheetGridTexts(const StoredSheet& s) { return storedSheetTexts(s); }
 
-BatchScreen::BatchScreen(BatchHost host) : host_(std::move(host)) {}
+BatchScreen::BatchScreen(BatchHost host) : host_(std::move(host)), worker_(std::make_unique<StoreWorker>()) {}
+
+BatchScreen::~BatchScreen() = default;
+
+template <class R>
+void BatchScreen::inBackground(const QString& what, std::function<R(BatchStore&)> job, std::function<void(R)> done) {
+    // Logging in and the operation's statements, each bounded by the configured time.
+    const int seconds = std::max(1, host_.store.timeoutSeconds());
+    worker_->submit<R>(
+        [store = host_.store, job = std::move(job)](StoreContext&) mutable { return job(store); }, 2000 * seconds,
+        [this, done = std::move(done)](R r) {
+            done(std::move(r));
+            changed();
+        },
+        [this, what, seconds] {
+            failed(what, QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。").arg(2 * seconds));
+        });
+    changed();
+}
+
+bool BatchScreen::refusedWhileBusy() {
+    if (!busy()) return false;
+    host_.prompter().message(kBusy, kTitle);
+    return true;
+}
 
 void BatchScreen::changed() {
     if (host_.changed) host_.changed();
@@ -85,18 +111,27 @@ void BatchScreen::refused(const QString& what, const StoreResult& r) {
 }
 
 void BatchScreen::open() {
+    if (refusedWhileBusy()) return;
     if (host_.running && host_.running()) {
         host_.prompter().message(kRunning, kTitle);
         return;
     }
     // Read first: a batch that cannot be read leaves the console as it was.
-    const BatchContents contents = host_.store.loadBatch(host_.panel.field(BatchField::Serial));
-    if (!contents.error.isEmpty()) {
-        failed(QStringLiteral("批次无法打开"), contents.error);
-        return;
-    }
-    if (host_.showBatch) host_.showBatch(contents);
-    changed();
+    const QString serial = host_.panel.field(BatchField::Serial);
+    inBackground<BatchContents>(
+        QStringLiteral("批次无法打开"), [serial](BatchStore& store) { return store.loadBatch(serial); },
+        [this](BatchContents contents) {
+            if (!contents.error.isEmpty()) {
+                failed(QStringLiteral("批次无法打开"), contents.error);
+                return;
+            }
+            // A run started while the batch was read keeps its channels.
+            if (host_.running && host_.running()) {
+                host_.prompter().message(kRunning, kTitle);
+                return;
+            }
+            if (host_.showBatch) host_.showBatch(contents);
+        });
 }
 
 std::array<int, 6> fillBatchPanel(BatchPanel& panel, const BatchContents& contents) {
@@ -148,19 +183,25 @@ void drawBatchCurves(Plots& plots, const ConsoleState& state, const BatchContent
 }
 
 void BatchScreen::saveBatch() {
+    if (refusedWhileBusy()) return;
     const BatchPanel& p = host_.panel;
     const BatchFields fields{p.field(BatchField::Serial), p.field(BatchField::Spec),   p.field(BatchField::VF),
                              p.field(BatchField::Length), p.field(BatchField::Area),   p.field(BatchField::Weight),
                              p.field(BatchField::IQ),     p.field(BatchField::Line),   p.field(BatchField::Joints)};
-    const StoreResult r = host_.store.saveBatch(fields, host_.today ? host_.today() : QDate::currentDate());
-    if (!r.ok()) {
-        refused(QStringLiteral("整体参数无法保存"), r);
-        return;
-    }
-    host_.prompter().message(kBatchSaved, kTitle);
+    const QDate today = host_.today ? host_.today() : QDate::currentDate();
+    inBackground<StoreResult>(
+        QStringLiteral("整体参数无法保存"), [fields, today](BatchStore& store) { return store.saveBatch(fields, today); },
+        [this](StoreResult r) {
+            if (!r.ok()) {
+                refused(QStringLiteral("整体参数无法保存"), r);
+                return;
+            }
+            host_.prompter().message(kBatchSaved, kTitle);
+        });
 }
 
 void BatchScreen::saveSheets() {
+    if (refusedWhileBusy()) return;
     const BatchPanel& p = host_.panel;
     std::vector<SheetValues> sheets;
     for (int k = 1; k <= kSheets; ++k) {
@@ -170,26 +211,40 @@ void BatchScreen::saveSheets() {
         if (std::all_of(row.begin() + 1, row.end(), [](const QString& t) { return t.trimmed().isEmpty(); })) continue;
         sheets.push_back({k, row[1], row[2], row[3]});
     }
-    std::vector<int> notStored;
-    const StoreResult r = host_.store.saveSheetValues(p.field(BatchField::Serial), sheets, &notStored);
-    if (!r.ok()) {
-        refused(QStringLiteral("部分参数无法保存"), r);
-        return;
-    }
-    if (!notStored.empty()) {
-        QStringList names;
-        for (int k : notStored) names << QString::fromUtf8(kSheetLabels[k - 1]);
-        const int saved = int(sheets.size() - notStored.size());
-        host_.prompter().message((saved > 0 ? kSheetsSaved + QStringLiteral("\n") : QString()) +
-                                     QStringLiteral("以下各片尚未保存在批次中，其参数无法保存：") +
-                                     names.join(QStringLiteral("、")),
-                                 kTitle);
-        return;
-    }
-    host_.prompter().message(kSheetsSaved, kTitle);
+    struct Saved {
+        StoreResult result;
+        std::vector<int> notStored;
+    };
+    const QString serial = p.field(BatchField::Serial);
+    const int given = int(sheets.size());
+    inBackground<Saved>(
+        QStringLiteral("部分参数无法保存"),
+        [serial, sheets](BatchStore& store) {
+            Saved s;
+            s.result = store.saveSheetValues(serial, sheets, &s.notStored);
+            return s;
+        },
+        [this, given](Saved s) {
+            if (!s.result.ok()) {
+                refused(QStringLiteral("部分参数无法保存"), s.result);
+                return;
+            }
+            if (!s.notStored.empty()) {
+                QStringList names;
+                for (int k : s.notStored) names << QString::fromUtf8(kSheetLabels[k - 1]);
+                const int saved = given - int(s.notStored.size());
+                host_.prompter().message((saved > 0 ? kSheetsSaved + QStringLiteral("\n") : QString()) +
+                                             QStringLiteral("以下各片尚未保存在批次中，其参数无法保存：") +
+                                             names.join(QStringLiteral("、")),
+                                         kTitle);
+                return;
+            }
+            host_.prompter().message(kSheetsSaved, kTitle);
+        });
 }
 
 void BatchScreen::deleteBatch() {
+    if (refusedWhileBusy()) return;
     if (host_.running && host_.running()) {
         host_.prompter().message(kRunning, kTitle);
         return;
@@ -198,24 +253,38 @@ void BatchScreen::deleteBatch() {
     // before anything is deleted.
     if (host_.confirmDiscard && !host_.confirmDiscard()) return;
     if (!host_.prompter().question(kConfirmDelete, kTitle)) return;
-    if (const QString error = host_.store.deleteBatch(host_.panel.field(BatchField::Serial)); !error.isEmpty()) {
-        failed(QStringLiteral("批次无法删除"), error);
-        return;
-    }
-    host_.prompter().message(kDeleted, kTitle);
-    if (host_.batchDeleted) host_.batchDeleted();
-    changed();
+    const QString serial = host_.panel.field(BatchField::Serial);
+    inBackground<QString>(
+        QStringLiteral("批次无法删除"), [serial](BatchStore& store) { return store.deleteBatch(serial); },
+        [this](QString error) {
+            if (!error.isEmpty()) {
+                failed(QStringLiteral("批次无法删除"), error);
+                return;
+            }
+            host_.prompter().message(kDeleted, kTitle);
+            if (host_.batchDeleted) host_.batchDeleted();
+        });
 }
 
 void BatchScreen::searchSerials() {
-    QString error;
-    serialList_.entries = host_.store.serialsLike(host_.panel.field(BatchField::Serial), &error);
-    serialList_.shown = !serialList_.entries.isEmpty();
-    if (!error.isEmpty()) {
-        failed(QStringLiteral("编号无法查询"), error);
-        return;
-    }
-    changed();
+    if (refusedWhileBusy()) return;
+    struct Found {
+        QStringList serials;
+        QString error;
+    };
+    const QString text = host_.panel.field(BatchField::Serial);
+    inBackground<Found>(
+        QStringLiteral("编号无法查询"),
+        [text](BatchStore& store) {
+            Found f;
+            f.serials = store.serialsLike(text, &f.error);
+            return f;
+        },
+        [this](Found f) {
+            serialList_.entries = f.serials;
+            serialList_.shown = !serialList_.entries.isEmpty();
+            if (!f.error.isEmpty()) failed(QStringLiteral("编号无法查询"), f.error);
+        });
 }
 
 void BatchScreen::chooseSerial(const QString& serial) {
@@ -225,27 +294,46 @@ void BatchScreen::chooseSerial(const QString& serial) {
 }
 
 void BatchScreen::listSpecifications() {
-    specList_ = {true, {}};
+    if (refusedWhileBusy()) return;
+    const QString what = QStringLiteral("规格无法查询");
     const QString spec = host_.panel.field(BatchField::Spec).trimmed();
-    QString error;
-    if (spec.isEmpty()) {
-        specList_.entries = host_.store.specifications(&error);
-    } else if (const std::optional<bool> listed = host_.store.specificationListed(spec, &error)) {
-        bool known = *listed;
-        if (!known && host_.prompter().question(kAddSpecification, kTitle)) {
-            error = host_.store.addSpecification(spec);
-            known = error.isEmpty();
+    // The list as found; an empty list would hide the field with nothing to choose.
+    const auto show = [this, what](const QStringList& entries, const QString& error) {
+        specList_ = {!entries.isEmpty(), entries};
+        if (!error.isEmpty()) {
+            specList_ = {};
+            failed(what, error);
         }
-        if (known) specList_.entries = {spec};
-    }
-    // An empty list would hide the field with nothing to choose.
-    specList_.shown = !specList_.entries.isEmpty();
-    if (!error.isEmpty()) {
-        specList_ = {};
-        failed(QStringLiteral("规格无法查询"), error);
-        return;
-    }
-    changed();
+    };
+    struct Listed {
+        QStringList all;
+        std::optional<bool> listed;
+        QString error;
+    };
+    inBackground<Listed>(
+        what,
+        [spec](BatchStore& store) {
+            Listed l;
+            if (spec.isEmpty())
+                l.all = store.specifications(&l.error);
+            else
+                l.listed = store.specificationListed(spec, &l.error);
+            return l;
+        },
+        [this, spec, what, show](Listed l) {
+            if (spec.isEmpty() || !l.listed || *l.listed) {
+                show(spec.isEmpty() ? l.all : l.listed ? QStringList{spec} : QStringList{}, l.error);
+                return;
+            }
+            // A 规格 not yet listed is offered for the list first.
+            if (!host_.prompter().question(kAddSpecification, kTitle)) {
+                show({}, {});
+                return;
+            }
+            inBackground<QString>(
+                what, [spec](BatchStore& store) { return store.addSpecification(spec); },
+                [spec, show](QString error) { show(error.isEmpty() ? QStringList{spec} : QStringList{}, error); });
+        });
 }
 
 void BatchScreen::chooseSpecification(const QString& spec) {
@@ -257,9 +345,15 @@ void BatchScreen::chooseSpecification(const QString& spec) {
 QString BatchScreen::mergedReportProgram(const QString& folder) { return QDir(folder).filePath(kReportProgram); }
 
 void BatchScreen::writeCertificate() {
+    if (refusedWhileBusy()) return;
     // The certificate shows the batch as stored, not the texts on screen.
     const QString serial = host_.panel.field(BatchField::Serial).trimmed();
-    const BatchContents contents = host_.store.loadBatch(serial);
+    inBackground<BatchContents>(
+        QStringLiteral("合格证无法输出"), [serial](BatchStore& store) { return store.loadBatch(serial); },
+        [this, serial](BatchContents contents) { certify(serial, contents); });
+}
+
+void BatchScreen::certify(const QString& serial, const BatchContents& contents) {
     if (!contents.error.isEmpty()) {
         failed(QStringLiteral("合格证无法输出"), contents.error);
         return;

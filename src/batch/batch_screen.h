@@ -2,7 +2,9 @@
 // channel plots), 保存 of the whole-batch fields, 保存 of the sheet values, 删除, the serial search
 // list, the list of foil 规格 and 合并报表. The screen reads the console's batch panel, changes
 // the console only through the commands its host names, and works on the batch store; every
-// message goes through the prompter.
+// message goes through the prompter. Its statements run on a thread of its own: the window goes
+// on while the database works, a database that does not answer in time is given up with a
+// message, and while one operation waits the others are refused.
 #pragma once
 
 #include "acquisition/plot_axes.h"
@@ -11,6 +13,7 @@
 #include "report/certificate_layout.h"
 #include "state/console_state.h"
 #include "storage/batch_store.h"
+#include "storage/store_worker.h"
 
 #include <QColor>
 #include <QDate>
@@ -18,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace varnot {
@@ -87,6 +91,12 @@ void drawBatchCurves(Plots& plots, const ConsoleState& state, const BatchContent
 class BatchScreen {
 public:
     explicit BatchScreen(BatchHost host);
+    ~BatchScreen();
+    BatchScreen(const BatchScreen&) = delete;
+    BatchScreen& operator=(const BatchScreen&) = delete;
+
+    // Whether an operation waits for the batch database.
+    bool busy() const { return worker_->busy(); }
 
     void open();
     void saveBatch();
@@ -113,12 +123,19 @@ public:
     static QString mergedReportProgram(const QString& folder);
 
 private:
+    // Runs `job` on the screen's thread with a copy of the store; `done` follows on this thread,
+    // or the operator is told that the database did not answer (`what` names the operation).
+    template <class R>
+    void inBackground(const QString& what, std::function<R(BatchStore&)> job, std::function<void(R)> done);
+    bool refusedWhileBusy();
+    void certify(const QString& serial, const BatchContents& contents);
     void refused(const QString& what, const StoreResult& r);
     void failed(const QString& what, const QString& reason);
     void changed();
 
     BatchHost host_;
     SearchList serialList_, specList_;
+    std::unique_ptr<StoreWorker> worker_;
 };
 
 }  // namespace varnot

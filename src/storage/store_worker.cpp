@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,8 @@ namespace {
 std::mutex threadsMutex;
 std::condition_variable threadsEnded;
 int threadCount = 0;
+// Jobs given by any worker of the process and not answered nor given up yet.
+std::atomic<int> jobsWaiting{0};
 
 }  // namespace
 
@@ -72,6 +75,7 @@ StoreWorker::~StoreWorker() {
         std::lock_guard lock(hub_->m);
         hub_->owner = nullptr;  // nothing is posted here any more
     }
+    jobsWaiting -= int(pending_.size());
     if (lane_) {
         std::lock_guard lock(lane_->m);
         lane_->jobs.clear();
@@ -95,6 +99,7 @@ std::shared_ptr<StoreWorker::Lane> StoreWorker::lane() {
 void StoreWorker::submitAny(std::function<std::any(StoreContext&)> job, int deadlineMs, std::function<void(std::any)> done,
                             std::function<void()> late) {
     const quint64 id = ++nextId_;
+    ++jobsWaiting;
     const bool wasBusy = busy();
     pending_[id] = Pending{std::move(done), std::move(late)};
     {
@@ -127,7 +132,7 @@ void StoreWorker::submitAny(std::function<std::any(StoreContext&)> job, int dead
         l->jobs.emplace_back(id, std::move(run));
         l->cv.notify_all();
     }
-    QTimer::singleShot(deadlineMs, this, [this, id] { giveUp(id); });
+    QTimer::singleShot(deadlineMs, Qt::PreciseTimer, this, [this, id] { giveUp(id); });
     if (!wasBusy) emit busyChanged(true);
 }
 
@@ -142,6 +147,7 @@ void StoreWorker::deliver(quint64 id, std::any result) {
     pending_.erase(it);
     if (!busy()) emit busyChanged(false);
     p.done(std::move(result));
+    --jobsWaiting;  // after what follows from it was given
 }
 
 void StoreWorker::giveUp(quint64 id) {
@@ -175,7 +181,10 @@ void StoreWorker::giveUp(quint64 id) {
     pending_.erase(it);
     if (!busy()) emit busyChanged(false);
     p.late();
+    --jobsWaiting;
 }
+
+int StoreWorker::jobsPending() { return jobsWaiting; }
 
 int StoreWorker::threadsRunning() {
     std::lock_guard lock(threadsMutex);

@@ -50,6 +50,9 @@ public:
     // Worker threads still running, a thread given up on included; waits up to `ms` for them to
     // end (for tests and for the end of the program). True when none runs any more.
     static int threadsRunning();
+    // Jobs of any worker of the process whose answer has not been handled yet (for tests: a
+    // command's work is over when none is left).
+    static int jobsPending();
     static bool waitForThreads(int ms);
 
 signals:

@@ -13,6 +13,7 @@
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
 #include "support/scripted_prompter.h"
+#include "storage/store_worker.h"
 
 #include <QAction>
 #include <QDir>
@@ -74,7 +75,17 @@ protected:
         return w;
     }
     QLineEdit* edit(const char* name) { return widget<QLineEdit>(name); }
-    void click(const char* button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
+    // A button or a double-click of the operator, and the wait for the batch database's answer
+    // (the tab's statements run off the window's thread).
+    static void answered() { ASSERT_TRUE(waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000)); }
+    void click(const char* button) {
+        QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton);
+        answered();
+    }
+    void doubleClick(const char* field) {
+        QTest::mouseDClick(edit(field), Qt::LeftButton);
+        answered();
+    }
     // Replaces a field's text by typing, as the operator does.
     void type(const char* field, const QString& text) {
         QLineEdit* e = edit(field);
@@ -255,7 +266,7 @@ TEST_P(BatchTabTest, TheSerialListOffersTheStoredSerialsContainingTheText) {
         ASSERT_TRUE(store.saveBatch({QString::fromLatin1(s), {}, QStringLiteral("520"), {}, {}, {}, {}, {}, QStringLiteral("0")}, kDay).ok());
     auto* list = widget<QListWidget>("List1");
     type("txtWhole", QStringLiteral("ab1"));
-    QTest::mouseDClick(edit("txtWhole"), Qt::LeftButton);
+    doubleClick("txtWhole");
     ASSERT_TRUE(list->isVisible());
     EXPECT_FALSE(edit("txtWhole")->isVisible());
     QStringList entries;
@@ -270,7 +281,7 @@ TEST_P(BatchTabTest, TheSerialListOffersTheStoredSerialsContainingTheText) {
     EXPECT_TRUE(edit("txtWhole")->isVisible());
 
     type("txtWhole", QStringLiteral("zz"));
-    QTest::mouseDClick(edit("txtWhole"), Qt::LeftButton);
+    doubleClick("txtWhole");
     EXPECT_FALSE(list->isVisible());
     EXPECT_TRUE(edit("txtWhole")->isVisible());
     EXPECT_TRUE(prompter.shown.empty());
@@ -278,7 +289,7 @@ TEST_P(BatchTabTest, TheSerialListOffersTheStoredSerialsContainingTheText) {
 
 TEST_P(BatchTabTest, TheSpecificationListAndAddingAnUnknownSpecification) {
     auto* list = widget<QListWidget>("List2");
-    QTest::mouseDClick(edit("txtWhole1"), Qt::LeftButton);
+    doubleClick("txtWhole1");
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(list->count(), BatchStore::seedSpecifications().size());
     QListWidgetItem* chosen = list->findItems(QStringLiteral("KDC-600VF"), Qt::MatchExactly).value(0);
@@ -289,13 +300,13 @@ TEST_P(BatchTabTest, TheSpecificationListAndAddingAnUnknownSpecification) {
 
     const QString question = QStringLiteral("此规格不存在,是否加入到规格列表中?");
     type("txtWhole1", QStringLiteral("kdy-2"));
-    QTest::mouseDClick(edit("txtWhole1"), Qt::LeftButton);  // answered No
+    doubleClick("txtWhole1");  // answered No
     EXPECT_EQ(prompter.count(question), 1);
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(stored(QStringLiteral("select count(*) from Criterion where Speci='KDY-2'")), QStringLiteral("0"));
 
     prompter.answers = {true};
-    QTest::mouseDClick(edit("txtWhole1"), Qt::LeftButton);
+    doubleClick("txtWhole1");
     EXPECT_EQ(prompter.count(question), 2);
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->count(), 1);
@@ -305,7 +316,7 @@ TEST_P(BatchTabTest, TheSpecificationListAndAddingAnUnknownSpecification) {
     // A listed one is shown without a question.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(edit("txtWhole1")->text(), QStringLiteral("KDY-2"));
-    QTest::mouseDClick(edit("txtWhole1"), Qt::LeftButton);
+    doubleClick("txtWhole1");
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(prompter.count(question), 2);
 }
@@ -325,10 +336,11 @@ TEST_P(BatchTabTest, FailuresNameTheReasonAndChangeNothing) {
     click("openBatch");
     click("saveBatch");
     click("deleteBatch");
-    QTest::mouseDClick(edit("txtWhole"), Qt::LeftButton);
+    doubleClick("txtWhole");
     const QString docs = dir.filePath(QStringLiteral("文档"));
     window->reportPrinter().documentsFolder = [docs] { return docs; };
     window->findChild<QAction*>(QStringLiteral("mergedReport"))->trigger();
+    answered();
     const QStringList shown = prompter.messages();
     ASSERT_EQ(shown.size(), 5) << shown.join('|').toStdString();
     const char* starts[] = {"批次无法打开：", "整体参数无法保存：", "批次无法删除：", "编号无法查询：", "合格证无法输出："};
@@ -373,6 +385,7 @@ TEST_P(BatchTabTest, WithoutTheMergedReportProgramTheBatchCertificateIsWrittenAs
     // A serial not stored: nothing is written.
     type("txtWhole", QStringLiteral("b8"));
     report->trigger();
+    answered();
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("批次未保存，无法输出合格证：B8")});
     EXPECT_FALSE(QFileInfo::exists(docs));
 
@@ -381,6 +394,7 @@ TEST_P(BatchTabTest, WithoutTheMergedReportProgramTheBatchCertificateIsWrittenAs
     type("txtWhole", QStringLiteral("b7"));
     type("VFText", QStringLiteral("400"));
     report->trigger();
+    answered();
     ASSERT_EQ(prompter.messages().size(), 1);
     ASSERT_TRUE(prompter.messages()[0].startsWith(saved)) << prompter.messages()[0].toStdString();
     const QString file = prompter.messages()[0].mid(saved.size());
@@ -399,6 +413,7 @@ TEST_P(BatchTabTest, WithoutTheMergedReportProgramTheBatchCertificateIsWrittenAs
     // Again: a file of its own beside the first.
     prompter.shown.clear();
     report->trigger();
+    answered();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0], saved + QDir(docs).filePath(QStringLiteral("合格证-B7-2026-12-10-2.pdf")));
     EXPECT_TRUE(QFileInfo::exists(file));
@@ -476,6 +491,7 @@ TEST_P(BatchTabTest, TheCertificateJudgesEachSheetByTheLimitItWasTestedWith) {
         prompter.shown.clear();
         type("txtWhole", QStringLiteral("a100"));
         window->findChild<QAction*>(QStringLiteral("mergedReport"))->trigger();
+    answered();
         const QStringList shown = prompter.messages();
         EXPECT_EQ(shown.size(), 1);
         EXPECT_TRUE(!shown.isEmpty() && shown[0].startsWith(saved)) << shown.join('|').toStdString();
@@ -517,7 +533,7 @@ TEST_P(BatchTabTest, ALowerCaseSerialStaysReachable) {
     EXPECT_EQ(cell(2, 4), QStringLiteral("41.00"));
 
     type("txtWhole", QStringLiteral("b"));
-    QTest::mouseDClick(edit("txtWhole"), Qt::LeftButton);
+    doubleClick("txtWhole");
     auto* list = widget<QListWidget>("List1");
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->count(), 1);

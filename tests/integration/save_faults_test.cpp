@@ -5,9 +5,18 @@
 #include "support/batch_source.h"
 #include "support/local_db.h"
 #include "support/scripted_prompter.h"
+#include "support/stalling_proxy.h"
+#include "storage/store_worker.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -210,6 +219,100 @@ TEST_P(SaveFaults, ALocalDatabaseThatCannotBeWrittenLeavesItsRecordsForTheNextSa
         EXPECT_TRUE(console->testDatabases().recordExists(TestKind::TV, QString::fromLatin1(name))) << name;
     EXPECT_EQ(batchQuery(QStringLiteral("SELECT COUNT(*) FROM Part_Parameter")), u"3");
     EXPECT_FALSE(console->unsavedTest());
+}
+
+// A database that stops answering in the middle of a save: a PostgreSQL server whose connection
+// stops after the statement that opens the sheet's write (a proxy of the test's own in front of
+// it), a database file another program holds locked. The window's thread goes on meanwhile, the
+// save gives up after its time with a message naming the reason, and the next save completes it:
+// one row per sheet, whether the given-up write landed late or not.
+TEST_P(SaveFaults, ADatabaseThatStopsAnsweringIsGivenUpAndTheNextSaveCompletesTheTest) {
+    std::unique_ptr<varnot::testing::StallingProxy> proxy;
+    std::optional<QSqlDatabase> locker;
+    const QString lockName = QStringLiteral("faults-locker");
+    if (GetParam() == Engine::PostgreSQL) {
+        proxy = std::make_unique<varnot::testing::StallingProxy>(qgetenv("VARNOT_PG_PORT").toUShort(),
+                                                                 QByteArrayLiteral("delete from part_parameter"));
+        const QString proxied = source.dsn + QStringLiteral("p");
+        ASSERT_TRUE(varnot::testing::registerSources(
+            varnot::testing::postgresSource(source.dsn, QString::fromLocal8Bit(qgetenv("VARNOT_PG_PORT")), source.schema) +
+            varnot::testing::postgresSource(proxied, QString::number(proxy->port()), source.schema)));
+        console->batchStore() = BatchStore(proxied + QStringLiteral(";UID=sa;Password=;"));
+    } else {
+        // The tables are there; then another program takes the file's write lock and keeps it.
+        ASSERT_TRUE(BatchStore(source.connectionText()).ensureSchema().isEmpty());
+        locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        locker->setDatabaseName(dir.filePath(QStringLiteral("result.db")));
+        ASSERT_TRUE(locker->open());
+        QSqlQuery(*locker).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        QSqlQuery(*locker).exec(QStringLiteral("INSERT INTO Criterion (Speci) VALUES ('lock')"));
+    }
+    console->batchStore().setTimeoutSeconds(1);
+    testsOnScreen(QStringLiteral("S1"), true);
+    prompter.answers = {true};
+
+    // The event loop's longest pause while the save waits (a timer's gaps).
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    int turns = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+        ++turns;
+    });
+    beat.start(5);
+    bool waitShown = false;
+    console->save2Click();
+    last = clock.elapsed();
+    const qint64 started = last;
+    ASSERT_TRUE(varnot::testing::waitFor(
+        [&] {
+            waitShown |= console->state().statusPanels[6] == u"正在保存：第1片，等待批次数据库应答…";
+            return !console->saving();
+        },
+        60000));
+    const qint64 toMessage = clock.elapsed() - started;
+    beat.stop();
+    std::printf("[ figure ] message after %lld ms; longest event-loop gap %lld ms over %d turns\n",
+                static_cast<long long>(toMessage), static_cast<long long>(longestGap), turns);
+    RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
+    if (proxy) {
+        EXPECT_TRUE(proxy->stalled());
+    }
+    EXPECT_TRUE(waitShown);
+    EXPECT_GT(turns, 0);  // the window's thread went on while the database did not answer
+    EXPECT_EQ(prompter.messages(),
+              QStringList{kSheetFailed + QStringLiteral("\n批次数据库在2秒内没有应答，已停止等待。\n未保存：第1路、第2路、第3路")});
+    EXPECT_TRUE(console->unsavedTest());
+    EXPECT_FALSE(console->testDatabases().recordExists(TestKind::TV, QStringLiteral("S1HL")));
+
+    // The database answers again: the write given up on may land now. The next save asks for
+    // every sheet again and stores each once.
+    if (proxy) {
+        proxy->resume();
+        ASSERT_TRUE(varnot::testing::waitFor([&] { return sheetValue("Tr", QStringLiteral("S1"), 1) == u"20"; }, 60000))
+            << "the write given up on never landed";
+    } else {
+        QSqlQuery(*locker).exec(QStringLiteral("ROLLBACK"));
+        locker->close();
+        locker.reset();
+        QSqlDatabase::removeDatabase(lockName);
+    }
+    ASSERT_TRUE(varnot::testing::waitFor([] { return StoreWorker::threadsRunning() <= 1; }, 60000));
+    prompter.shown.clear();
+    prompter.answers = {true, true, true};
+    saveNow(*console);
+    EXPECT_EQ(prompter.messages(), (QStringList{"第1片曲线数据保存完毕!", "第2片曲线数据保存完毕!", "第3片曲线数据保存完毕!"}))
+        << prompter.messages().join("|").toStdString();
+    EXPECT_EQ(batchQuery(QStringLiteral("SELECT COUNT(*) FROM Part_Parameter WHERE SerNum = 'S1'")), u"3");
+    EXPECT_EQ(batchQuery(QStringLiteral("SELECT COUNT(*) FROM Curve WHERE SerNum = 'S1'")), u"3");
+    EXPECT_EQ(batchQuery(QStringLiteral("SELECT COUNT(*) FROM Whole_Parameter WHERE SerNum = 'S1'")), u"1");
+    for (const char* name : {"S1HL", "S1HM", "S1HR"})
+        EXPECT_TRUE(console->testDatabases().recordExists(TestKind::TV, QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(console->unsavedTest());
+    EXPECT_EQ(console->state().statusPanels[6], u"存储 3 条记录");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SaveFaults, ::testing::Values(Engine::SQLite, Engine::PostgreSQL));
