@@ -27,6 +27,10 @@ const QString kNoResult = QStringLiteral("没有符合条件的查询结果！")
 const QString kNoSpec = QStringLiteral("请选择规格！");
 const QString kBadLimit = QStringLiteral("升压时间指标必须是数字！");
 const QString kReadFailed = QStringLiteral("无法读取批次数据库：");
+
+QString notAnswered(int deadlineMs) {
+    return QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。").arg(deadlineMs / 1000);
+}
 const QStringList kBoilingHeader = {QStringLiteral("水煮前Tr"), QStringLiteral("水煮后Tr"),
                                     QStringLiteral("变化"), QStringLiteral("批数")};
 const QStringList kPositions = {QStringLiteral("1/1'"), QStringLiteral("2/2'"), QStringLiteral("3/3'")};
@@ -127,17 +131,31 @@ StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWid
     readSpecifications();
 }
 
+int StatisticsWindow::deadlineMs() const { return 2000 * std::max(1, host_.store().timeoutSeconds()); }
+
 void StatisticsWindow::readSpecifications() {
-    QString error;
-    const QStringList specs = statisticsSpecifications(host_.store(), &error);
-    if (!error.isEmpty()) {
-        prompter_.message(kReadFailed + error, kInfo);
-        return;
-    }
-    const QString current = spec_->currentText();
-    spec_->clear();
-    spec_->addItems(specs);
-    spec_->setCurrentText(current);
+    struct Specs {
+        QStringList specs;
+        QString error;
+    };
+    worker_.submit<Specs>(
+        [store = host_.store()](StoreContext&) {
+            Specs s;
+            s.specs = statisticsSpecifications(store, &s.error);
+            return s;
+        },
+        deadlineMs(),
+        [this](Specs s) {
+            if (!s.error.isEmpty()) {
+                prompter_.message(kReadFailed + s.error, kInfo);
+                return;
+            }
+            const QString current = spec_->currentText();
+            spec_->clear();
+            spec_->addItems(s.specs);
+            spec_->setCurrentText(current);
+        },
+        [this] { prompter_.message(kReadFailed + notAnswered(deadlineMs()), kInfo); });
 }
 
 void StatisticsWindow::runQuery() {
@@ -154,7 +172,25 @@ void StatisticsWindow::runQuery() {
             return;
         }
     }
-    const SheetRecords read = readSheetRecords(host_.store(), spec, from_->date(), to_->date());
+    if (reading()) return;
+    query_->setEnabled(false);
+    worker_.submit<SheetRecords>(
+        [store = host_.store(), spec, from = from_->date(), to = to_->date()](StoreContext&) {
+            return readSheetRecords(store, spec, from, to);
+        },
+        deadlineMs(),
+        [this, limit](SheetRecords read) {
+            query_->setEnabled(true);
+            answer(read, limit);
+        },
+        [this] {
+            query_->setEnabled(true);
+            clearFigures();
+            prompter_.message(kReadFailed + notAnswered(deadlineMs()), kInfo);
+        });
+}
+
+void StatisticsWindow::answer(const SheetRecords& read, std::optional<double> limit) {
     if (!read.error.isEmpty()) {
         clearFigures();
         prompter_.message(kReadFailed + read.error, kInfo);

@@ -1,12 +1,15 @@
 // The batch statistics window ("批次统计"): for one foil grade (规格) and a range of days it
 // reads the stored sheets and shows Tr and TV per batch as X̄–R control charts, the change of Tr
 // by boiling at each position and the share of sheets judged 不合格. Modeless; it keeps no
-// connection open.
+// connection open. Its reads run on a thread of its own: the window goes on while the database
+// works, and a database that does not answer in time is given up with a message.
 #pragma once
 
 #include "common/prompter.h"
 #include "statistics/batch_statistics.h"
+#include "statistics/statistics_source.h"
 #include "storage/batch_store.h"
+#include "storage/store_worker.h"
 
 #include <QDate>
 #include <QImage>
@@ -14,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -39,8 +43,11 @@ class StatisticsWindow : public QWidget {
 
     // The grade list read again from the store.
     void readSpecifications();
-    // 查询: reads the sheets, computes the figures and draws the charts.
+    // 查询: reads the sheets, computes the figures and draws the charts; 查询 is off while the
+    // sheets are read.
     void runQuery();
+    // Whether a read waits for the batch database.
+    bool reading() const { return worker_.busy(); }
 
     const BatchStatistics& statistics() const { return statistics_; }
     // The charts: Tr means, Tr ranges, TV means, TV ranges.
@@ -52,6 +59,8 @@ class StatisticsWindow : public QWidget {
   private:
     void present(const BatchStatistics& s);
     void clearFigures();
+    void answer(const SheetRecords& read, std::optional<double> limit);
+    int deadlineMs() const;
 
     StatisticsHost host_;
     Prompter& prompter_;
@@ -66,6 +75,7 @@ class StatisticsWindow : public QWidget {
     QLabel* failShare_ = nullptr;
     QTableWidget* boiling_ = nullptr;
     QWidget* chartView_ = nullptr;
+    StoreWorker worker_;
 };
 
 }  // namespace varnot

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/console_window.h"
 #include "statistics/chart_image.h"
+#include "support/event_wait.h"
 #include "support/batch_source.h"
 #include "support/scripted_prompter.h"
 
@@ -78,6 +79,7 @@ class StatisticsWindowTest : public ::testing::TestWithParam<Engine> {
         if (w) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
         }
+        answered();
         return w;
     }
     template <typename T>
@@ -91,6 +93,11 @@ class StatisticsWindowTest : public ::testing::TestWithParam<Engine> {
         in<QDateEdit>(w, "dateFrom")->setDate(from);
         in<QDateEdit>(w, "dateTo")->setDate(to);
         QTest::mouseClick(in<QPushButton>(w, "query"), Qt::LeftButton);
+        answered();
+    }
+    // The window reads off its thread: a command's answer has come when no read waits.
+    static void answered() {
+        EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     }
     // Pixels of exactly `colour` within 3 pixels of where batch `batch` with `value` is drawn.
     static int near(const QImage& image, const ChartScale& s, int batch, double value, const QColor& colour) {
@@ -153,6 +160,7 @@ TEST_P(StatisticsWindowTest, QueryShowsFailShareAndBoilingChange) {
     // Without the limit only A3 fails.
     in<QLineEdit>(w, "riseTimeLimit")->setText(QString());
     QTest::mouseClick(in<QPushButton>(w, "query"), Qt::LeftButton);
+    answered();
     EXPECT_EQ(in<QLabel>(w, "failShare")->text(), QStringLiteral("不合格：1/10片（10.0%）    未判定：1片"));
 
     // Days without batches: said, and the figures cleared.
