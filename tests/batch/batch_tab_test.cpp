@@ -13,6 +13,7 @@
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
 #include "support/scripted_prompter.h"
+#include "support/stalling_proxy.h"
 #include "storage/store_worker.h"
 
 #include <QAction>
@@ -24,12 +25,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace varnot;
 using namespace varnot::testing;
@@ -207,6 +212,59 @@ TEST_P(BatchTabTest, AStoredVfTheFormationVoltageWouldRefuseTypedStaysOutOfTheCh
     }
     EXPECT_EQ(prompter.messages(), QStringList{refused.join(u'\n')});
     for (int c = 0; c < 3; ++c) EXPECT_EQ(voltageWord(c), before[c]) << c;
+}
+
+// 保存 of the batch fields while the batch database does not answer (a PostgreSQL connection that
+// stops at the update, a batch file another program holds locked): the window goes on, a second
+// command is refused while the first waits, and the save is given up with the reason.
+TEST_P(BatchTabTest, ADatabaseThatDoesNotAnswerIsGivenUpWhileTheWindowGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(storeB7());
+    std::unique_ptr<StallingProxy> proxy;
+    std::optional<QSqlDatabase> locker;
+    if (GetParam() == Engine::PostgreSQL) {
+        const QString port = QString::fromLocal8Bit(qgetenv("VARNOT_PG_PORT"));
+        proxy = std::make_unique<StallingProxy>(port.toUShort(), QByteArrayLiteral("update whole_parameter"));
+        const QString proxied = source.dsn + QStringLiteral("p");
+        ASSERT_TRUE(registerSources(postgresSource(source.dsn, port, source.schema) +
+                                    postgresSource(proxied, QString::number(proxy->port()), source.schema)));
+        console->batchStore() = BatchStore(proxied + QStringLiteral(";UID=sa;Password=;"));
+    } else {
+        locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tab-locker"));
+        locker->setDatabaseName(dir.filePath(QStringLiteral("result.db")));
+        ASSERT_TRUE(locker->open());
+        QSqlQuery(*locker).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        QSqlQuery(*locker).exec(QStringLiteral("INSERT INTO Criterion (Speci) VALUES ('lock')"));
+    }
+    console->batchStore().setTimeoutSeconds(1);
+    type("txtWhole", QStringLiteral("B7"));
+    type("txtWhole1", QStringLiteral("KDA-380VF"));
+    prompter.shown.clear();
+    const int threadsBefore = StoreWorker::threadsRunning();
+    int turns = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++turns; });
+    beat.start(5);
+    QTest::mouseClick(widget<QPushButton>("saveBatch"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>("openBatch"), Qt::LeftButton);  // while the save waits
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("正在等待批次数据库应答，请稍候！")});
+    answered();
+    beat.stop();
+    EXPECT_GT(turns, 0);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[1], QStringLiteral("整体参数无法保存：批次数据库在2秒内没有应答，已停止等待。"));
+    if (locker) {
+        QSqlQuery(*locker).exec(QStringLiteral("ROLLBACK"));
+        locker->close();
+        locker.reset();
+        QSqlDatabase::removeDatabase(QStringLiteral("tab-locker"));
+    } else {
+        proxy->resume();
+    }
+    // The database answers again: the next 保存 goes through.
+    ASSERT_TRUE(waitFor([&] { return StoreWorker::threadsRunning() <= threadsBefore; }, 60000));
+    click("saveBatch");
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("整体参数保存完毕!"));
+    EXPECT_EQ(stored(QStringLiteral("select Speci from Whole_Parameter where SerNum='B7'")), QStringLiteral("KDA-380VF"));
 }
 
 TEST_P(BatchTabTest, TheBatchFieldsAndTheSheetValuesAreSavedAsCorrected) {
