@@ -62,7 +62,7 @@ std::optional<int> runCountOf(const QString& text) {
 }  // namespace
 
 HistoryWindow::HistoryWindow(const QString& folder, Prompter& prompter, HistoryHost host, QWidget* parent)
-    : QWidget(parent, Qt::Window), prompter_(prompter), host_(std::move(host)), database_(folder) {
+    : QWidget(parent, Qt::Window), prompter_(prompter), host_(std::move(host)), database_(folder), folder_(folder) {
     setWindowTitle(kTitle);
     setAttribute(Qt::WA_DeleteOnClose);
     model_ = new RecordGridModel(database_, this);
@@ -258,10 +258,48 @@ void HistoryWindow::deleteSelected() {
     // The record is named before anything is deleted.
     const std::vector<RecordRef> records = model_->recordsFrom(row, 1);
     if (host_.rereadStoredCount) host_.rereadStoredCount();
-    const DeleteOutcome outcome = deleteRecords(database_.open(model_->query().kind), model_->query().kind, records);
-    deleted(outcome);
-    prompter_.message(outcome.left.isEmpty() ? kDeleted : deleteReport(outcome), kInfo);
-    requery(row);
+    deleteInBackground(records, [this, row](const DeleteOutcome& outcome) {
+        deleted(outcome);
+        prompter_.message(outcome.left.isEmpty() ? kDeleted : deleteReport(outcome), kInfo);
+        requery(row);
+    });
+}
+
+void HistoryWindow::deleteInBackground(const std::vector<RecordRef>& records,
+                                       std::function<void(const DeleteOutcome&)> after) {
+    const TestKind kind = model_->query().kind;
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    QList<QPushButton*> off;
+    for (QPushButton* b : buttons)
+        if (b->isEnabled()) {
+            b->setEnabled(false);
+            off << b;
+        }
+    const auto restore = [off] {
+        for (QPushButton* b : off) b->setEnabled(true);
+    };
+    // The delete's own lock budget, and time to open the file and read its schema.
+    constexpr int kDeadlineMs = 10000;
+    worker_.submit<DeleteOutcome>(
+        [folder = folder_, kind, records](StoreContext&) {
+            HistoryDatabase database(folder);
+            return deleteRecords(database.open(kind), kind, records);
+        },
+        kDeadlineMs,
+        [restore, after = std::move(after)](DeleteOutcome outcome) {
+            restore();
+            after(outcome);
+        },
+        [this, restore, records] {
+            restore();
+            DeleteOutcome outcome;
+            for (const RecordRef& r : records) outcome.left << r.name;
+            outcome.reason = QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000);
+            prompter_.message(deleteReport(outcome), kInfo);
+            // Whatever the delete may still do, the grid and the tests on screen are asked again.
+            if (host_.recordsDeleted) host_.recordsDeleted(model_->query().kind, outcome.left);
+            requery(currentGridRow());
+        });
 }
 
 void HistoryWindow::requery(int gridRow) {
@@ -297,11 +335,12 @@ void HistoryWindow::deleteRun() {
     // saved meanwhile cannot shift the run onto another record.
     const std::vector<RecordRef> records = model_->recordsFrom(row, *n);
     if (host_.rereadStoredCount) host_.rereadStoredCount();
-    const DeleteOutcome outcome = deleteRecords(database_.open(model_->query().kind), model_->query().kind, records);
-    deleted(outcome);
-    runCount_->setText(QStringLiteral("0"));
-    requery(row);
-    prompter_.message(outcome.left.isEmpty() ? kDeleted : deleteReport(outcome), kInfo);
+    deleteInBackground(records, [this, row](const DeleteOutcome& outcome) {
+        deleted(outcome);
+        runCount_->setText(QStringLiteral("0"));
+        requery(row);
+        prompter_.message(outcome.left.isEmpty() ? kDeleted : deleteReport(outcome), kInfo);
+    });
 }
 
 void HistoryWindow::deleted(const DeleteOutcome& outcome) {

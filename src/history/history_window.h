@@ -7,6 +7,7 @@
 #include "common/prompter.h"
 #include "history/record_display.h"
 #include "history/record_grid.h"
+#include "storage/store_worker.h"
 
 #include <QWidget>
 
@@ -67,6 +68,9 @@ class HistoryWindow : public QWidget {
     bool selectionValid();
     // Tells the console which records a delete took.
     void deleted(const DeleteOutcome& outcome);
+    // Deletes the records on the window's own thread with a connection of its own; `after`
+    // follows on this thread with what was deleted. The commands wait meanwhile.
+    void deleteInBackground(const std::vector<RecordRef>& records, std::function<void(const DeleteOutcome&)> after);
     // Runs `query`; the message (unless `quiet`) and the count "0" when it finds nothing, with
     // nothing left to delete, change, show or export.
     void present(const HistoryQuery& query, bool quiet = false);
@@ -76,6 +80,8 @@ class HistoryWindow : public QWidget {
     Prompter& prompter_;
     HistoryHost host_;
     HistoryDatabase database_;
+    QString folder_;
+    StoreWorker worker_;
     RecordGridModel* model_ = nullptr;
     QComboBox* kind_ = nullptr;          // Combo3
     QComboBox* column_ = nullptr;        // Combo1

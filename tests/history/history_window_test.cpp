@@ -90,8 +90,11 @@ class HistoryWindowTest : public ::testing::Test {
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
+    // A command button, and the wait for the database's answer (deletes run off the window's
+    // thread).
     void press(HistoryWindow* h, const char* button) {
         QTest::mouseClick(in<QPushButton>(h, button), Qt::LeftButton);
+        EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     }
     // Queries TV records by 化成电压 > value.
     void queryAbove(HistoryWindow* h, const QString& value) {
@@ -662,7 +665,24 @@ TEST_F(HistoryWindowTest, ADeleteSaysDoneOnlyForTheRecordsItDeletedAndNamesTheRe
         type(h, "Text3", QStringLiteral("3"));
         prompter.shown.clear();
         prompter.answers = {true};
+        // The window goes on while the delete waits for the lock: the longest pause of its event
+        // loop is noted.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longestGap = 0;
+        int turns = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+            ++turns;
+        });
+        beat.start(5);
         press(h, "Command9");
+        beat.stop();
+        std::printf("[ figure ] delete on a locked file: message after %lld ms; longest event-loop gap %lld ms\n",
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(longestGap));
+        EXPECT_GT(turns, 0);
         const QStringList messages = prompter.messages();
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0], QStringLiteral("以下记录未能删除：T2HL、T3HL、T4HL\n原因：database is locked"));
