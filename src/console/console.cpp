@@ -45,7 +45,8 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
       today_(std::move(today)),
       connection_(state_, prompter, settings, timing),
       poll_(state_, prompter, connection_, timing),
-      saver_(settings_, prompter_, batchStore_, today_) {
+      saver_(settings_, prompter_, batchStore_, today_),
+      journal_(settings_, prompter_, state_, view_, plots_) {
     saver_.recordExists = [this](int ch, const ChannelTest& t) {
         if (recordExists) return recordExists(ch);
         return testDatabases().recordExists(t.kind, t.recordName);
@@ -73,7 +74,7 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
     groupReadout_ = {QStringLiteral("坐标123："), QStringLiteral("坐标456："), QStringLiteral("坐标1-6：")};
     connect(&connection_, &Connection::changed, this, &Console::changed);
     connect(&poll_, &PollCycle::changed, this, &Console::changed);
-    journal_.onWriteFailure = [this](const QString& reason) { announce(journalNotWritten(reason)); };
+    journal_.announce = [this](const QString& notice) { announce(notice); };
 }
 
 void Console::load() {

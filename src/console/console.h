@@ -9,6 +9,7 @@
 #include "calibration/calibration_steps.h"
 #include "console/channel_test.h"
 #include "console/console_fields.h"
+#include "console/journal_keeper.h"
 #include "console/test_saver.h"
 #include "history/record_display.h"
 #include "state/console_state.h"
@@ -16,7 +17,6 @@
 #include "common/timing.h"
 #include "link/connection.h"
 #include "link/poll_cycle.h"
-#include "run/journal_file.h"
 #include "run/test_kinds.h"
 #include "settings/settings_store.h"
 #include "storage/batch_store.h"
@@ -32,9 +32,6 @@
 #include <utility>
 
 namespace varnot {
-
-// What the status bar says of a run journal that cannot be written, with the file and the reason.
-QString journalNotWritten(const QString& reason);
 
 class Console : public QObject {
     Q_OBJECT
@@ -75,7 +72,7 @@ public:
     bool recoverInterruptedRun();
     // The journal of the supervised run, or of a run put back, until it is saved or its save is
     // declined (empty when there is none).
-    QString journalPath() const { return journal_.active() ? journal_.path() : QString(); }
+    QString journalPath() const { return journal_.path(); }
 
     ConsoleState& state() { return state_; }
     const ConsoleState& state() const { return state_; }
@@ -257,8 +254,6 @@ private:
     void beginTest(int ch);
     void completeIdentity(int ch);
     bool confirmDiscardOf(const std::vector<int>& channels);
-    QString journalFolder() const;
-    RunState runState() const;
     void beginJournal();
     void restoreRun(const JournalReading& r);
 
@@ -281,7 +276,7 @@ private:
     QString lastStoreError_;
     // Every sample and result of the supervised run, on disk, until the run is saved or its save
     // declined.
-    RunJournal journal_;
+    JournalKeeper journal_;
     bool currentVisible_ = false;
     QTimer acquisitionTimer_;  // Timer1
     // The run loop: visits of channels 1, 2, 3 in turn, one per event-loop turn, a round of three

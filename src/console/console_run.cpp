@@ -190,7 +190,7 @@ void Console::acquisitionTick() {
     varnot::acquisitionTick(l);
     // The sample just stored, with what changed since the last record, is on disk before the
     // next one is taken.
-    if (supervising_) journal_.tick(runState(), curves_, state_.n - 1);
+    if (supervising_) journal_.tick(curves_, state_.n - 1);
     scheduleRound();
     emit changed();
 }
@@ -214,7 +214,7 @@ void Console::visitOnce() {
     if (!wasEnded && state_.chEnded[ch]) concludeTest(ch);
     visit_ = (visit_ + 1) % 3;
     if (pendingVisits_ > 0) --pendingVisits_;
-    if (pendingVisits_ == 0 && supervising_) journal_.note(runState());
+    if (pendingVisits_ == 0 && supervising_) journal_.note();
 }
 
 void Console::visitStep() {
@@ -253,7 +253,7 @@ void Console::endOfRun() {
         button.caption = QString::fromUtf8(b.startCaption);
     }
     settings_.sync();
-    journal_.end(runState());
+    journal_.end();
     emit changed();
     // The journal stays as long as the test is on screen and not stored whole: until it is saved,
     // given up for a new test, or the console is closed in order.
