@@ -10,6 +10,7 @@
 #include "console/channel_test.h"
 #include "console/console_fields.h"
 #include "console/journal_keeper.h"
+#include "console/run_loop.h"
 #include "console/test_saver.h"
 #include "history/record_display.h"
 #include "state/console_state.h"
@@ -184,9 +185,9 @@ public:
     void startGroup(const QString& key);
     void stopGroup(const QString& key);
     void stopAll();
-    bool supervising() const { return supervising_; }
+    bool supervising() const { return loop_.supervising(); }
     // Visits of the run loop still queued.
-    bool visitsPending() const { return supervising_ && pendingVisits_ > 0; }
+    bool visitsPending() const { return loop_.visitsPending(); }
     // Save of the finished tests (save2).
     void save2Click();
 
@@ -241,9 +242,7 @@ private:
     void completePendingEntries();
     void run();
     void refuseStart();
-    void scheduleRound();
-    void visitStep();
-    void visitOnce();
+    void visit(int ch);
     bool allChannelsStopped() const;
     void endOfRun();
     bool linkOpen() const;
@@ -278,11 +277,8 @@ private:
     // declined.
     JournalKeeper journal_;
     bool currentVisible_ = false;
-    QTimer acquisitionTimer_;  // Timer1
-    // The run loop: visits of channels 1, 2, 3 in turn, one per event-loop turn, a round of three
-    // after every tick and after every stop.
-    QTimer stepTimer_;
-    bool supervising_ = false;
+    // The acquisition clock and the visits of the run's channels; supervising while a run is.
+    RunLoop loop_;
     // The operator closes the link under the run: its end waits until the stop frame was answered
     // and the link is closed.
     bool linkStopping_ = false;
@@ -290,8 +286,6 @@ private:
     // The start buttons as they were before a start, shown again when the start is refused.
     std::array<Control, 3> startButtonsBefore_{};
     std::pair<int, int> rangeBefore_{0, 2};
-    int visit_ = 0;
-    int pendingVisits_ = 0;
     std::array<QString, kChannels> channelReadout_{};
     std::array<QString, 3> groupReadout_{};
     std::array<bool, kChannels> channelActive_{};

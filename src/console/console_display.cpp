@@ -12,7 +12,7 @@
 namespace varnot {
 
 bool Console::showStoredRecord(int displayGroup, int slot, const StoredRecord& record, QString* error) {
-    if (supervising_ || slot < 0 || slot >= kChannels) {
+    if (supervising() || slot < 0 || slot >= kChannels) {
         if (error) *error = QStringLiteral("测试正在进行，不能显示记录！");
         return false;
     }
@@ -72,7 +72,7 @@ bool Console::showStoredRecord(int displayGroup, int slot, const StoredRecord& r
 }
 
 bool Console::showBatch(const BatchContents& contents) {
-    if (supervising_ || !confirmDiscard(0, kChannels - 1)) return false;
+    if (supervising() || !confirmDiscard(0, kChannels - 1)) return false;
     for (int c = 0; c < kChannels; ++c) clearTest(c);
     clearChannels();
     clearSheets(batch_);

@@ -27,7 +27,7 @@ void Console::beginJournal() {
 }
 
 bool Console::recoverInterruptedRun() {
-    if (supervising_) return false;
+    if (supervising()) return false;
     const std::optional<JournalReading> reading = journal_.takeInterruptedRun();
     if (!reading) return false;
     restoreRun(*reading);

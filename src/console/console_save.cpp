@@ -157,7 +157,7 @@ void Console::recordsDeleted(TestKind kind, const QStringList& names) {
 }
 
 bool Console::confirmClose() {
-    if (supervising_) return prompter_.askDefaultNo(QStringLiteral("测试正在进行，确定要退出吗？"), QStringLiteral("信息提示"));
+    if (supervising()) return prompter_.askDefaultNo(QStringLiteral("测试正在进行，确定要退出吗？"), QStringLiteral("信息提示"));
     if (unsavedTest()) return prompter_.askDefaultNo(QStringLiteral("测试数据尚未保存，确定要退出吗？"), QStringLiteral("信息提示"));
     return true;
 }
@@ -186,7 +186,7 @@ void Console::rereadStoredCount() {
 void Console::save2Click() {
     const QString title = QString::fromUtf8(kApplicationName);
     // A save while a run is supervised would store half tests.
-    if (supervising_) {
+    if (supervising()) {
         prompter_.message(kSavingDuringRun, title);
         return;
     }
