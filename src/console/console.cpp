@@ -78,6 +78,7 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
     };
     groupReadout_ = {QStringLiteral("坐标123："), QStringLiteral("坐标456："), QStringLiteral("坐标1-6：")};
     connect(&connection_, &Connection::changed, this, &Console::changed);
+    connect(&batchEntry_, &BatchEntry::changed, this, &Console::changed);
     connect(&poll_, &PollCycle::changed, this, &Console::changed);
     journal_.announce = [this](const QString& notice) { announce(notice); };
 }
@@ -131,10 +132,7 @@ void Console::load() {
     }
     storedCount_ = 0;
     // The batch tab starts from channel 1's test number and formation voltage.
-    batch_.field(BatchField::Serial) = state_.field(Field::TvTestNumber, 0);
-    batch_.field(BatchField::VF) = state_.field(Field::FormationVoltage, 0);
-    batch_.date = today_();
-    initialiseGrid(batch_);
+    batchEntry_.begin(state_.field(Field::TvTestNumber, 0), state_.field(Field::FormationVoltage, 0), today_());
     state_.g_Connect = 0;
     state_.n = 0;
     applyKindFields();
@@ -227,18 +225,8 @@ void Console::setFieldText(Field f, int ch, const QString& text) {
 
 void Console::mirrorSerial() {
     // The batch serial follows channel 1's TV test number.
-    batch_.field(BatchField::Serial) = state_.field(Field::TvTestNumber, 0);
+    batchEntry_.followSerial(state_.field(Field::TvTestNumber, 0));
     emit tvTestNumberChanged(state_.field(Field::TvTestNumber, 0));
-}
-
-void Console::setBatchField(BatchField f, const QString& typed) {
-    enterBatchField(batch_, f, typed);
-    emit changed();
-}
-
-void Console::setSheetValue(int k, SheetValue v, const QString& typed) {
-    enterSheetValue(batch_, k, v, typed);
-    emit changed();
 }
 
 void Console::completePendingEntries() {

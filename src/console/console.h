@@ -1,11 +1,13 @@
-// The console model: owns every text, flag, caption and plot the operator sees, and the link and
-// poll cycle. Views show it and forward the operator's commands to it; tests drive it directly.
+// The console model: every text, flag, caption and plot of the channels, the test on each channel,
+// the group switches and the entries under way, and the link and poll cycle. The run loop, the run
+// journal's keeper, the saving of tests and the batch entry are its parts. Views show it and
+// forward the operator's commands to it; tests drive it directly.
 #pragma once
 
 #include "acquisition/acquisition.h"
 #include "acquisition/display.h"
 #include "acquisition/plot_axes.h"
-#include "batch/batch_panel.h"
+#include "batch/batch_entry.h"
 #include "calibration/calibration_steps.h"
 #include "console/channel_test.h"
 #include "console/console_fields.h"
@@ -25,7 +27,6 @@
 
 #include <QDate>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -213,14 +214,10 @@ public:
     BatchStore& batchStore() { return batchStore_; }
     QString lastStoreError() const { return lastStoreError_; }
 
-    // The batch tab: whole-batch fields, sheet values and the sheet grid.
-    BatchPanel& batch() { return batch_; }
-    const BatchPanel& batch() const { return batch_; }
-    void setBatchField(BatchField f, const QString& typed);
-    void setSheetValue(int k, SheetValue v, const QString& typed);
-    // A serial or 规格 chosen from its list, and the batch date, as they are.
-    void chooseBatchField(BatchField f, const QString& text);
-    void chooseBatchDate(QDate date);
+    // The batch tab: its entry takes the operator's whole-batch fields, date and sheet values (its
+    // changes are the console's changes too); the panel as saving and the views read it.
+    BatchEntry& batchEntry() { return batchEntry_; }
+    const BatchPanel& batch() const { return batchEntry_.panel(); }
 
 signals:
     void changed();
@@ -266,7 +263,7 @@ private:
     Connection connection_;
     PollCycle poll_;
     Curves curves_;
-    BatchPanel batch_;
+    BatchEntry batchEntry_;
     // Sheets handled by saving since start-up (存储运行标志).
     int storedCount_ = 0;
     PerChannel<ChannelTest> tests_{};

@@ -136,7 +136,7 @@ void Console::run() {
         state_.statusPanels[c] = QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路开始") +
                                  testKindName(state_.kind[c]);
     // The sheet values typed for this run's sheets stay: they are stored with the sheets.
-    if (state_.lastCh == 2) clearSheetResults(batch_);
+    if (state_.lastCh == 2) batchEntry_.clearResults();
     for (int c = 0; c < kChannels; ++c) {
         const bool in = c <= state_.lastCh;
         state_.chEnded[c] = !in;
@@ -147,7 +147,7 @@ void Console::run() {
     }
     // The sheets go to the batch of channel 1's test number, tested at its formation voltage.
     mirrorSerial();
-    if (state_.kind[0] == TestKind::TV) batch_.field(BatchField::VF) = state_.field(Field::FormationVoltage, 0);
+    if (state_.kind[0] == TestKind::TV) batchEntry_.testedAt(state_.field(Field::FormationVoltage, 0));
     state_.startPending = false;
     state_.n = 1;
     state_.testRun = true;

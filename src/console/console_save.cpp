@@ -196,19 +196,10 @@ void Console::save2Click() {
         return;
     }
     for (int ch = 0; ch < kChannels; ++ch) completeIdentity(ch);
-    const SaveResult r = saver_.save(tests_, batch_, storedCount_);
+    const SaveResult r = saver_.save(tests_, batchEntry_.panel(), storedCount_);
     if (!r.lastStoreError.isEmpty()) lastStoreError_ = r.lastStoreError;
     // The batch grid shows the sheets just stored.
-    for (const auto& [k, sheet] : r.sheets) {
-        auto& row = batch_.grid[std::size_t(k)];
-        const auto shown = [](const QString& text) {
-            const std::optional<double> v = toDouble(text.trimmed());
-            return v ? QString::number(*v, 'f', 2) : QString();
-        };
-        row[4] = shown(sheet.tr);
-        row[5] = shown(sheet.vm);
-        row[6] = shown(sheet.vt);
-    }
+    batchEntry_.showStored(r.sheets);
     switch (r.outcome) {
         case SaveResult::Outcome::EndedEarly:
             emit changed();
