@@ -197,7 +197,7 @@ void Console::visit(int ch) {
 }
 
 void Console::endOfRun() {
-    // The run loop supervises nothing any more.
+    // Called by the run loop, which supervises nothing any more.
     for (int c = state_.firstCh; c <= state_.lastCh; ++c)
         if (tests_[c].state == TestState::Running) concludeTest(c);
     view_.sparkCount.fill(0);

@@ -17,8 +17,9 @@ namespace varnot {
 struct RunLoopHost {
     // One visit: channel ch is evaluated on the samples stored so far.
     std::function<void(int ch)> visit;
-    // A round of visits is complete (also after a visit the event loop ran, `visited`).
+    // A round of visits is complete.
     std::function<void()> roundDone;
+    // A visit the event loop made (not one a tick made) is done.
     std::function<void()> visited;
     // Every channel of the run has stopped.
     std::function<bool()> allStopped;
