@@ -41,6 +41,7 @@ struct BatchPanel {
     // Sheet values, k = 1..6 at index k - 1.
     std::array<std::array<QString, 3>, kSheets> sheet{};
     QString& value(int k, SheetValue v) { return sheet[k - 1][static_cast<int>(v)]; }
+    const QString& value(int k, SheetValue v) const { return sheet[k - 1][static_cast<int>(v)]; }
 
     // Grid2: row 0 the headers, column 0 the row labels; row k holds sheet k; columns 1..6 比容,
     // 折弯, 抗拉, Tr, Vm, Vt.

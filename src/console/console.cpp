@@ -45,7 +45,20 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
       today_(std::move(today)),
       connection_(state_, prompter, settings, timing),
       poll_(state_, prompter, connection_, timing),
-      saver_(settings_, prompter_, batchStore_, today_, storeWorker_) {
+      saver_(settings_, prompter_, batchStore_, today_, storeWorker_),
+      journal_(settings_, prompter_, state_, view_, plots_),
+      loop_(timing_, RunLoopHost{
+                         .visit = [this](int ch) { visit(ch); },
+                         .roundDone = [this] { journal_.note(); },
+                         .visited = [this] { emit changed(); },
+                         .allStopped = [this] { return allChannelsStopped(); },
+                         // The end of the run asks its question only once no box is open, so it
+                         // never overtakes the message it follows (a lost link's failure message,
+                         // say), and only once a link the operator closes under the run is closed.
+                         .mayEnd = [this] { return !prompter_.showing() && !linkStopping_; },
+                         .end = [this] { endOfRun(); },
+                         .sampleDue = [this] { acquisitionTick(); },
+                     }) {
     saver_.progress = [this](int ch, StoredPart part) { journal_.stored(ch, part); };
     // The status bar says what a save waits for while it waits; what it said before comes back.
     connect(&saver_, &TestSaver::waitingChanged, this, [this] {
@@ -59,25 +72,19 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
         for (int c = 0; c < kChannels; ++c) state_.fields[f][c] = builtInValue(static_cast<Field>(f), c);
     for (const auto& [key, caption] : kToolbar)
         state_.toolbar[QString::fromLatin1(key)] = {QString::fromUtf8(caption), true};
-    acquisitionTimer_.setInterval(timing_.acquisitionMs());
-    poll_.enableAcquisition = [this] {
-        if (!acquisitionTimer_.isActive()) acquisitionTimer_.start();
-    };
+    poll_.enableAcquisition = [this] { loop_.startSampling(); };
     poll_.stopAcquisition = [this] {
         for (int c = 0; c <= state_.lastCh; ++c) state_.chStopped[c] = true;
         state_.tempOk = false;
         state_.testRun = false;
-        acquisitionTimer_.stop();
-        scheduleRound();
+        loop_.stopSampling();
+        loop_.scheduleRound();
     };
-    connect(&acquisitionTimer_, &QTimer::timeout, this, &Console::acquisitionTick);
-    stepTimer_.setSingleShot(true);
-    stepTimer_.setInterval(0);
-    connect(&stepTimer_, &QTimer::timeout, this, &Console::visitStep);
     groupReadout_ = {QStringLiteral("坐标123："), QStringLiteral("坐标456："), QStringLiteral("坐标1-6：")};
     connect(&connection_, &Connection::changed, this, &Console::changed);
+    connect(&batchEntry_, &BatchEntry::changed, this, &Console::changed);
     connect(&poll_, &PollCycle::changed, this, &Console::changed);
-    journal_.onWriteFailure = [this](const QString& reason) { announce(journalNotWritten(reason)); };
+    journal_.announce = [this](const QString& notice) { announce(notice); };
 }
 
 void Console::load() {
@@ -129,10 +136,7 @@ void Console::load() {
     }
     storedCount_ = 0;
     // The batch tab starts from channel 1's test number and formation voltage.
-    batch_.field(BatchField::Serial) = state_.field(Field::TvTestNumber, 0);
-    batch_.field(BatchField::VF) = state_.field(Field::FormationVoltage, 0);
-    batch_.date = today_();
-    initialiseGrid(batch_);
+    batchEntry_.begin(state_.field(Field::TvTestNumber, 0), state_.field(Field::FormationVoltage, 0), today_());
     state_.g_Connect = 0;
     state_.n = 0;
     applyKindFields();
@@ -172,10 +176,7 @@ void Console::applyKindFields() {
 void Console::unload() {
     // A run going away with the console stores no sample and ends no test any more: nothing of it
     // reaches the store.
-    acquisitionTimer_.stop();
-    stepTimer_.stop();
-    pendingVisits_ = 0;
-    supervising_ = false;
+    loop_.abandon();
     // Closing was confirmed: the run or the unsaved test is given up.
     journal_.discard();
     state_.testRun = false;
@@ -191,10 +192,10 @@ void Console::enterOperatorField(OperatorField f, const QString& typed) {
     emit changed();
 }
 
-bool Console::runsChannel(int c) const { return supervising_ && c >= state_.firstCh && c <= state_.lastCh; }
+bool Console::runsChannel(int c) const { return supervising() && c >= state_.firstCh && c <= state_.lastCh; }
 
 bool Console::entryLocked(Field f, int ch) const {
-    if (!supervising_ || !lockedWhileRunning(f)) return false;
+    if (!supervising() || !lockedWhileRunning(f)) return false;
     if (runsChannel(ch)) return true;
     // An entry copied to linked channels is locked when it would reach a running one.
     if (!linkedOnEntry(f)) return false;
@@ -204,7 +205,7 @@ bool Console::entryLocked(Field f, int ch) const {
 }
 
 bool Console::switchLocked(GroupSwitch which, int group) const {
-    if (!supervising_) return false;
+    if (!supervising()) return false;
     // The channels a choice changes: the group's own, or for the boiling switch the delays of the
     // current range, whichever group's switch it is.
     const int first = which == GroupSwitch::Boiling ? 0 : firstOfGroup(group);
@@ -217,7 +218,7 @@ bool Console::switchLocked(GroupSwitch which, int group) const {
 bool Console::commandAllowed(const QString& key) const {
     // While a save is under way the tests it stores stay as they are.
     if (saving() && (key == u"new2" || key == u"save2")) return false;
-    return !(key == u"new2" && supervising_);
+    return !(key == u"new2" && supervising());
 }
 
 void Console::setFieldText(Field f, int ch, const QString& text) {
@@ -232,18 +233,8 @@ void Console::setFieldText(Field f, int ch, const QString& text) {
 
 void Console::mirrorSerial() {
     // The batch serial follows channel 1's TV test number.
-    batch_.field(BatchField::Serial) = state_.field(Field::TvTestNumber, 0);
+    batchEntry_.followSerial(state_.field(Field::TvTestNumber, 0));
     emit tvTestNumberChanged(state_.field(Field::TvTestNumber, 0));
-}
-
-void Console::setBatchField(BatchField f, const QString& typed) {
-    enterBatchField(batch_, f, typed);
-    emit changed();
-}
-
-void Console::setSheetValue(int k, SheetValue v, const QString& typed) {
-    enterSheetValue(batch_, k, v, typed);
-    emit changed();
 }
 
 void Console::completePendingEntries() {

@@ -1,14 +1,18 @@
-// The console model: owns every text, flag, caption and plot the operator sees, and the link and
-// poll cycle. Views show it and forward the operator's commands to it; tests drive it directly.
+// The console model: every text, flag, caption and plot of the channels, the test on each channel,
+// the group switches and the entries under way, and the link and poll cycle. The run loop, the run
+// journal's keeper, the saving of tests and the batch entry are its parts. Views show it and
+// forward the operator's commands to it; tests drive it directly.
 #pragma once
 
 #include "acquisition/acquisition.h"
 #include "acquisition/display.h"
 #include "acquisition/plot_axes.h"
-#include "batch/batch_panel.h"
+#include "batch/batch_entry.h"
 #include "calibration/calibration_steps.h"
 #include "console/channel_test.h"
 #include "console/console_fields.h"
+#include "console/journal_keeper.h"
+#include "console/run_loop.h"
 #include "console/test_saver.h"
 #include "history/record_display.h"
 #include "state/console_state.h"
@@ -16,7 +20,6 @@
 #include "common/timing.h"
 #include "link/connection.h"
 #include "link/poll_cycle.h"
-#include "run/journal_file.h"
 #include "run/test_kinds.h"
 #include "settings/settings_store.h"
 #include "storage/batch_store.h"
@@ -24,7 +27,6 @@
 
 #include <QDate>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -32,9 +34,6 @@
 #include <utility>
 
 namespace varnot {
-
-// What the status bar says of a run journal that cannot be written, with the file and the reason.
-QString journalNotWritten(const QString& reason);
 
 class Console : public QObject {
     Q_OBJECT
@@ -75,7 +74,7 @@ public:
     bool recoverInterruptedRun();
     // The journal of the supervised run, or of a run put back, until it is saved or its save is
     // declined (empty when there is none).
-    QString journalPath() const { return journal_.active() ? journal_.path() : QString(); }
+    QString journalPath() const { return journal_.path(); }
 
     ConsoleState& state() { return state_; }
     const ConsoleState& state() const { return state_; }
@@ -187,9 +186,9 @@ public:
     void startGroup(const QString& key);
     void stopGroup(const QString& key);
     void stopAll();
-    bool supervising() const { return supervising_; }
+    bool supervising() const { return loop_.supervising(); }
     // Visits of the run loop still queued.
-    bool visitsPending() const { return supervising_ && pendingVisits_ > 0; }
+    bool visitsPending() const { return loop_.visitsPending(); }
     // Save of the finished tests (save2). The save goes on after this returns: its questions come
     // on this thread, its statements run off it, and `saveEnded` says when it is over. A second
     // save, a start or a wipe waits for its end.
@@ -220,14 +219,10 @@ public:
     BatchStore& batchStore() { return batchStore_; }
     QString lastStoreError() const { return lastStoreError_; }
 
-    // The batch tab: whole-batch fields, sheet values and the sheet grid.
-    BatchPanel& batch() { return batch_; }
-    const BatchPanel& batch() const { return batch_; }
-    void setBatchField(BatchField f, const QString& typed);
-    void setSheetValue(int k, SheetValue v, const QString& typed);
-    // A serial or 规格 chosen from its list, and the batch date, as they are.
-    void chooseBatchField(BatchField f, const QString& text);
-    void chooseBatchDate(QDate date);
+    // The batch tab: its entry takes the operator's whole-batch fields, date and sheet values (its
+    // changes are the console's changes too); the panel as saving and the views read it.
+    BatchEntry& batchEntry() { return batchEntry_; }
+    const BatchPanel& batch() const { return batchEntry_.panel(); }
 
 signals:
     void changed();
@@ -251,9 +246,7 @@ private:
     void completePendingEntries();
     void run();
     void refuseStart();
-    void scheduleRound();
-    void visitStep();
-    void visitOnce();
+    void visit(int ch);
     bool allChannelsStopped() const;
     void endOfRun();
     bool linkOpen() const;
@@ -267,8 +260,6 @@ private:
     void saveFinished(const SaveResult& r);
     // The test's answer to whether a record is stored, when a test put one in place.
     void lendRecordAnswer();
-    QString journalFolder() const;
-    RunState runState() const;
     void beginJournal();
     void restoreRun(const JournalReading& r);
 
@@ -282,7 +273,7 @@ private:
     Connection connection_;
     PollCycle poll_;
     Curves curves_;
-    BatchPanel batch_;
+    BatchEntry batchEntry_;
     // Sheets handled by saving since start-up (存储运行标志).
     int storedCount_ = 0;
     PerChannel<ChannelTest> tests_{};
@@ -295,13 +286,10 @@ private:
     QString lastStoreError_;
     // Every sample and result of the supervised run, on disk, until the run is saved or its save
     // declined.
-    RunJournal journal_;
+    JournalKeeper journal_;
     bool currentVisible_ = false;
-    QTimer acquisitionTimer_;  // Timer1
-    // The run loop: visits of channels 1, 2, 3 in turn, one per event-loop turn, a round of three
-    // after every tick and after every stop.
-    QTimer stepTimer_;
-    bool supervising_ = false;
+    // The acquisition clock and the visits of the run's channels; supervising while a run is.
+    RunLoop loop_;
     // The operator closes the link under the run: its end waits until the stop frame was answered
     // and the link is closed.
     bool linkStopping_ = false;
@@ -309,8 +297,6 @@ private:
     // The start buttons as they were before a start, shown again when the start is refused.
     std::array<Control, 3> startButtonsBefore_{};
     std::pair<int, int> rangeBefore_{0, 2};
-    int visit_ = 0;
-    int pendingVisits_ = 0;
     std::array<QString, kChannels> channelReadout_{};
     std::array<QString, 3> groupReadout_{};
     std::array<bool, kChannels> channelActive_{};

@@ -12,7 +12,7 @@
 namespace varnot {
 
 bool Console::showStoredRecord(int displayGroup, int slot, const StoredRecord& record, QString* error) {
-    if (supervising_ || slot < 0 || slot >= kChannels) {
+    if (supervising() || slot < 0 || slot >= kChannels) {
         if (error) *error = QStringLiteral("测试正在进行，不能显示记录！");
         return false;
     }
@@ -72,15 +72,14 @@ bool Console::showStoredRecord(int displayGroup, int slot, const StoredRecord& r
 }
 
 bool Console::showBatch(const BatchContents& contents) {
-    if (supervising_ || !confirmDiscard(0, kChannels - 1)) return false;
+    if (supervising() || !confirmDiscard(0, kChannels - 1)) return false;
     for (int c = 0; c < kChannels; ++c) clearTest(c);
     clearChannels();
-    clearSheets(batch_);
+    const std::array<int, 6> tr = batchEntry_.show(contents);
     if (!contents.batch) {  // not stored: nothing to show
         emit changed();
         return true;
     }
-    const std::array<int, 6> tr = fillBatchPanel(batch_, contents);
     // Channels 1 to 3 show the batch's serial and formation voltage while its sheets are shown.
     PerChannel<std::array<QString, kFieldCount>> own{};
     for (int c = 0; c < kChannels; ++c)
@@ -121,20 +120,7 @@ void Console::batchDeleted() {
     for (int c = 0; c < kChannels; ++c)
         if (tests_[c].state == TestState::ShownBatch) clearTest(c);
     clearChannels();
-    clearSheets(batch_);
-    for (BatchField f : {BatchField::Serial, BatchField::Spec, BatchField::Length, BatchField::Area, BatchField::Joints,
-                         BatchField::Weight, BatchField::Line, BatchField::IQ})
-        batch_.field(f) = QStringLiteral(" ");
-    emit changed();
-}
-
-void Console::chooseBatchField(BatchField f, const QString& text) {
-    batch_.field(f) = text;
-    emit changed();
-}
-
-void Console::chooseBatchDate(QDate date) {
-    batch_.date = date;
+    batchEntry_.clear();
     emit changed();
 }
 

@@ -1,5 +1,5 @@
-// The run journal of the console: written while a run is supervised, offered back at start-up
-// when its run never ended in order.
+// The console's side of the run journal: the frame a run's journal begins with, and a run put back
+// from the journal of a run that never ended in order.
 #include "console/console.h"
 
 #include "acquisition/display.h"
@@ -8,31 +8,14 @@
 
 #include <algorithm>
 
-#include <QDateTime>
-#include <QDir>
-
 namespace varnot {
-namespace {
-
-const QString kRecoverQuestion = QStringLiteral("上次测试未正常结束，是否恢复？");
-
-}  // namespace
-
-QString journalNotWritten(const QString& reason) {
-    return QStringLiteral("运行记录无法写入，测试中断时数据无法恢复：") + reason;
-}
-
-QString Console::journalFolder() const { return QDir(settings_.text("dbpath")).absolutePath(); }
-
-RunState Console::runState() const { return runStateOf(state_, view_, plots_); }
 
 void Console::beginJournal() {
+    // The run's frame: its channels, what they run and how the group switches stand.
     JournalMeta m;
     m.group = groupOf(state_.firstCh);
     m.firstCh = state_.firstCh;
     m.lastCh = state_.lastCh;
-    m.startedMs = QDateTime::currentMSecsSinceEpoch();
-    m.folder = journalFolder();
     m.kind = state_.kind;
     m.linked = linked_;
     for (int g = 0; g < kGroups; ++g) {
@@ -40,39 +23,17 @@ void Console::beginJournal() {
         m.linkageSwitch[g] = linkageSwitch_[g];
     }
     m.currentVisible = currentVisible_;
-    // A folder that cannot be written keeps no journal; the run itself goes on, and the operator
-    // is told that a crash would lose it.
-    if (QString error; !journal_.begin(m, runState(), &error)) announce(journalNotWritten(error));
+    journal_.begin(m);
 }
 
 bool Console::recoverInterruptedRun() {
-    if (supervising_) return false;
-    const QString folder = journalFolder();
-    for (const QString& path : RunJournal::journalsIn(folder)) {
-        QByteArray bytes;
-        if (!journal_.claim(path, &bytes)) continue;  // a running console's journal
-        const JournalReading reading = readJournal(bytes);
-        if (!reading.valid) {
-            // Nothing whole to put back (the console ended while the header was written).
-            journal_.setAside();
-            continue;
-        }
-        if (reading.meta.folder != folder) {
-            // Copied or moved here from the folder of other databases: not this console's.
-            journal_.release();
-            continue;
-        }
-        if (!prompter_.question(kRecoverQuestion, QStringLiteral("信息提示"))) {
-            journal_.setAside();
-            continue;
-        }
-        journal_.keep(reading.wholeBytes);
-        restoreRun(reading);
-        // Declined, the journal stays with the test on screen until it is stored or given up.
-        if (prompter_.question(QStringLiteral("测试结束，需要保存吗？"), QStringLiteral("信息提示"))) save2Click();
-        return true;
-    }
-    return false;
+    if (supervising()) return false;
+    const std::optional<JournalReading> reading = journal_.takeInterruptedRun();
+    if (!reading) return false;
+    restoreRun(*reading);
+    // Declined, the journal stays with the test on screen until it is stored or given up.
+    if (prompter_.question(QStringLiteral("测试结束，需要保存吗？"), QStringLiteral("信息提示"))) save2Click();
+    return true;
 }
 
 void Console::restoreRun(const JournalReading& r) {

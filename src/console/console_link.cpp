@@ -9,7 +9,7 @@ namespace varnot {
 using namespace link_texts;
 
 void Console::closeSerialCommand() {
-    if (!supervising_ || !connection_.serialOpen()) {
+    if (!supervising() || !connection_.serialOpen()) {
         connection_.serialClose();
         return;
     }
@@ -18,7 +18,7 @@ void Console::closeSerialCommand() {
 
 void Console::ethernetCommand() {
     // Connecting, or a link no run uses, needs no question.
-    if (!supervising_ || state_.g_Connect == 0) {
+    if (!supervising() || state_.g_Connect == 0) {
         connection_.ethernetToggle();
         return;
     }
@@ -33,7 +33,7 @@ void Console::closeLinkUnderRun(const std::function<void()>& close) {
         emit changed();
         return;
     }
-    if (!supervising_ || linkStopping_) {
+    if (!supervising() || linkStopping_) {
         // The run ended (or was stopped) while the question was open: only the link closes.
         if (!linkStopping_) close();
         return;
@@ -43,7 +43,7 @@ void Console::closeLinkUnderRun(const std::function<void()>& close) {
     stopAll();
     state_.testRun = false;
     state_.tempOk = false;
-    acquisitionTimer_.stop();
+    loop_.stopSampling();
     linkStopping_ = true;
     emit changed();
     poll_.sendStopFrame([this, close] {
@@ -52,17 +52,14 @@ void Console::closeLinkUnderRun(const std::function<void()>& close) {
         emit changed();
         // The run ends (its save question) after this message, never before the link is closed.
         prompter_.message(kRunStoppedByClose, QStringLiteral("信息提示"));
-        scheduleRound();
+        loop_.scheduleRound();
     });
 }
 
 bool Console::stopInstrumentBeforeClose(std::function<void()> stopped) {
-    if (!supervising_ || !connection_.pollDevice() || poll_.stopFramePending()) return false;
+    if (!supervising() || !connection_.pollDevice() || poll_.stopFramePending()) return false;
     // The run goes with the console: no further sample, visit or question.
-    acquisitionTimer_.stop();
-    stepTimer_.stop();
-    pendingVisits_ = 0;
-    supervising_ = false;
+    loop_.abandon();
     state_.chStopped.fill(true);
     state_.n = 0;
     state_.testRun = false;

@@ -1,5 +1,5 @@
 // Run control of the console: starting and stopping channel groups from the toolbar, the checks
-// before a start, the run loop and the end of a run.
+// before a start, what a visit of the run loop does and the end of a run.
 #include "console/console.h"
 
 #include "link/link_texts.h"
@@ -55,7 +55,7 @@ void Console::toolbarCommand(const QString& key) {
 
 void Console::startGroup(const QString& key) {
     const GroupButton* b = groupButton(key);
-    if (!b || supervising_) return;
+    if (!b || supervising()) return;
     // Either link serves: the serial port or the Ethernet connection.
     if (!linkOpen()) {
         prompter_.message(QStringLiteral("通信端口未打开！"), QStringLiteral("Varnot智能TV仪测试系统"));
@@ -136,7 +136,7 @@ void Console::run() {
         state_.statusPanels[c] = QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路开始") +
                                  testKindName(state_.kind[c]);
     // The sheet values typed for this run's sheets stay: they are stored with the sheets.
-    if (state_.lastCh == 2) clearSheetResults(batch_);
+    if (state_.lastCh == 2) batchEntry_.clearResults();
     for (int c = 0; c < kChannels; ++c) {
         const bool in = c <= state_.lastCh;
         state_.chEnded[c] = !in;
@@ -147,14 +147,12 @@ void Console::run() {
     }
     // The sheets go to the batch of channel 1's test number, tested at its formation voltage.
     mirrorSerial();
-    if (state_.kind[0] == TestKind::TV) batch_.field(BatchField::VF) = state_.field(Field::FormationVoltage, 0);
+    if (state_.kind[0] == TestKind::TV) batchEntry_.testedAt(state_.field(Field::FormationVoltage, 0));
     state_.startPending = false;
     state_.n = 1;
     state_.testRun = true;
-    supervising_ = true;
-    visit_ = 0;
+    loop_.start();
     beginJournal();
-    scheduleRound();
     emit changed();
 }
 
@@ -174,78 +172,37 @@ void Console::refuseStart() {
 }
 
 void Console::acquisitionTick() {
-    // Every running channel is visited on sample n before sample n + 1 is stored: the visits of
-    // the last round that the event loop has not reached yet run here, in their order. A test
-    // therefore ends at the same sample on a busy machine as on an idle one.
-    if (supervising_) {
-        while (pendingVisits_ > 0 && !allChannelsStopped()) visitOnce();
-        if (allChannelsStopped()) {
-            // The run is over: its end follows from the run loop, and no further sample is stored.
-            if (!stepTimer_.isActive()) stepTimer_.start(0);
-            emit changed();
-            return;
-        }
-    }
-    Live l = live();
-    varnot::acquisitionTick(l);
-    // The sample just stored, with what changed since the last record, is on disk before the
-    // next one is taken.
-    if (supervising_) journal_.tick(runState(), curves_, state_.n - 1);
-    scheduleRound();
+    // The run loop visits whatever of the last round it has not reached before the next sample is
+    // stored, and stores none once every channel of the run has stopped.
+    loop_.tick([this] {
+        Live l = live();
+        varnot::acquisitionTick(l);
+        // The sample just stored, with what changed since the last record, is on disk before the
+        // next one is taken.
+        if (supervising()) journal_.tick(curves_, state_.n - 1);
+    });
     emit changed();
-}
-
-void Console::scheduleRound() {
-    if (!supervising_) return;
-    pendingVisits_ = std::max(pendingVisits_, 3);
-    if (!stepTimer_.isActive()) stepTimer_.start(0);
 }
 
 bool Console::allChannelsStopped() const {
     return state_.chStopped[0] && state_.chStopped[1] && state_.chStopped[2];
 }
 
-void Console::visitOnce() {
+void Console::visit(int ch) {
     Live l = live();
-    const int ch = visit_;
     const bool wasEnded = state_.chEnded[ch];
     evaluateChannel(l, settings_, ch);
     // A test is stored with what it ran with: limits changed after its end do not reach its record.
     if (!wasEnded && state_.chEnded[ch]) concludeTest(ch);
-    visit_ = (visit_ + 1) % 3;
-    if (pendingVisits_ > 0) --pendingVisits_;
-    if (pendingVisits_ == 0 && supervising_) journal_.note(runState());
-}
-
-void Console::visitStep() {
-    if (!supervising_) return;
-    if (pendingVisits_ > 0) {
-        visitOnce();
-        emit changed();
-    }
-    if (allChannelsStopped()) {
-        // The end of the run asks its question only once no box is open, so it never overtakes
-        // the message it follows (a lost link's failure message, say), and only once a link the
-        // operator closes under the run is closed.
-        if (prompter_.showing() || linkStopping_) {
-            stepTimer_.start(timing_.scaled(50));
-            return;
-        }
-        endOfRun();
-        return;
-    }
-    if (pendingVisits_ > 0) stepTimer_.start(0);
 }
 
 void Console::endOfRun() {
-    supervising_ = false;
+    // Called by the run loop, which supervises nothing any more.
     for (int c = state_.firstCh; c <= state_.lastCh; ++c)
         if (tests_[c].state == TestState::Running) concludeTest(c);
-    pendingVisits_ = 0;
-    stepTimer_.stop();
     view_.sparkCount.fill(0);
     settings_.storeCoefficients(state_.coefficients);
-    acquisitionTimer_.stop();
+    loop_.stopSampling();
     state_.testRun = false;
     for (const GroupButton& b : kGroupButtons) {
         Control& button = state_.button(QString::fromLatin1(b.key));
@@ -253,7 +210,7 @@ void Console::endOfRun() {
         button.caption = QString::fromUtf8(b.startCaption);
     }
     settings_.sync();
-    journal_.end(runState());
+    journal_.end();
     emit changed();
     // The journal stays as long as the test is on screen and not stored whole: until it is saved,
     // given up for a new test, or the console is closed in order.
@@ -270,20 +227,20 @@ void Console::stopGroup(const QString& key) {
     state_.n = 0;
     state_.button(key).caption = QString::fromUtf8(b->ownStopCaption);
     // Until the run has ended (and its end enables the starts) no start button looks usable.
-    if (supervising_) state_.button(key).enabled = false;
-    scheduleRound();
+    if (supervising()) state_.button(key).enabled = false;
+    loop_.scheduleRound();
     emit changed();
 }
 
 void Console::stopAll() {
     for (const GroupButton& b : kGroupButtons) {
         Control& button = state_.button(QString::fromLatin1(b.key));
-        button.enabled = !supervising_;  // a supervised run's end enables them
+        button.enabled = !supervising();  // a supervised run's end enables them
         button.caption = QString::fromUtf8(b.startCaption);
     }
     for (int c = 0; c <= 3; ++c) state_.chStopped[c] = true;
     state_.n = 0;
-    scheduleRound();
+    loop_.scheduleRound();
     emit changed();
 }
 

@@ -175,7 +175,7 @@ bool Console::confirmClose() {
         prompter_.message(kSaveUnderWay, QStringLiteral("信息提示"));
         return false;
     }
-    if (supervising_) return prompter_.askDefaultNo(QStringLiteral("测试正在进行，确定要退出吗？"), QStringLiteral("信息提示"));
+    if (supervising()) return prompter_.askDefaultNo(QStringLiteral("测试正在进行，确定要退出吗？"), QStringLiteral("信息提示"));
     if (unsavedTest()) return prompter_.askDefaultNo(QStringLiteral("测试数据尚未保存，确定要退出吗？"), QStringLiteral("信息提示"));
     return true;
 }
@@ -208,7 +208,7 @@ void Console::save2Click() {
         return;
     }
     // A save while a run is supervised would store half tests.
-    if (supervising_) {
+    if (supervising()) {
         prompter_.message(kSavingDuringRun, title);
         return;
     }
@@ -219,7 +219,7 @@ void Console::save2Click() {
     }
     for (int ch = 0; ch < kChannels; ++ch) completeIdentity(ch);
     lendRecordAnswer();
-    saver_.start(tests_, batch_, storedCount_, [this](const SaveResult& r) { saveFinished(r); });
+    saver_.start(tests_, batchEntry_.panel(), storedCount_, [this](const SaveResult& r) { saveFinished(r); });
     emit changed();
 }
 
@@ -227,16 +227,7 @@ void Console::saveFinished(const SaveResult& r) {
     const QString title = QString::fromUtf8(kApplicationName);
     if (!r.lastStoreError.isEmpty()) lastStoreError_ = r.lastStoreError;
     // The batch grid shows the sheets just stored.
-    for (const auto& [k, sheet] : r.sheets) {
-        auto& row = batch_.grid[std::size_t(k)];
-        const auto shown = [](const QString& text) {
-            const std::optional<double> v = toDouble(text.trimmed());
-            return v ? QString::number(*v, 'f', 2) : QString();
-        };
-        row[4] = shown(sheet.tr);
-        row[5] = shown(sheet.vm);
-        row[6] = shown(sheet.vt);
-    }
+    batchEntry_.showStored(r.sheets);
     switch (r.outcome) {
         case SaveResult::Outcome::EndedEarly:
             break;

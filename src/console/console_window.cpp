@@ -422,12 +422,14 @@ void ConsoleWindow::addRangeHint(QGridLayout* form, int& row, Field f, int ch) {
 }
 
 QWidget* ConsoleWindow::buildBatchTab() {
-    BatchHost host{console_.batch(), console_.batchStore(), [this]() -> Prompter& { return *prompter_; }};
+    // Entries go to the batch entry; opening and deleting reach the channels through the console.
+    BatchEntry& entry = console_.batchEntry();
+    BatchHost host{entry.panel(), console_.batchStore(), [this]() -> Prompter& { return *prompter_; }};
     host.showBatch = [this](const BatchContents& contents) { return console_.showBatch(contents); };
     host.confirmDiscard = [this] { return console_.confirmDiscard(0, kChannels - 1); };
     host.batchDeleted = [this] { console_.batchDeleted(); };
-    host.chooseField = [this](BatchField f, const QString& text) { console_.chooseBatchField(f, text); };
-    host.chooseDate = [this](QDate date) { console_.chooseBatchDate(date); };
+    host.chooseField = [&entry](BatchField f, const QString& text) { entry.chooseField(f, text); };
+    host.chooseDate = [&entry](QDate date) { entry.chooseDate(date); };
     host.running = [this] { return console_.supervising(); };
     host.today = [this] { return console_.today(); };
     // The screen's own search lists: its tab shows them.
@@ -439,8 +441,8 @@ QWidget* ConsoleWindow::buildBatchTab() {
     host.documentsFolder = [this] { return reports_->documentsFolder(); };
     host.company = [this] { return console_.settings().read(Section::Topic, u"COMPANY"); };
     batchTab_ = new BatchTab(
-        std::move(host), [this](BatchField f, const QString& t) { console_.setBatchField(f, t); },
-        [this](int k, SheetValue v, const QString& t) { console_.setSheetValue(k, v, t); });
+        std::move(host), [&entry](BatchField f, const QString& t) { entry.enterField(f, t); },
+        [&entry](int k, SheetValue v, const QString& t) { entry.enterSheetValue(k, v, t); });
     return batchTab_;
 }
 

@@ -119,12 +119,12 @@ protected:
 }  // namespace
 
 TEST_P(EndToEnd, TvRunsBeforeAndAfterBoilingAreStoredAsOneBatch) {
-    console->setBatchField(BatchField::Spec, QStringLiteral("kdb-520vf"));
-    console->setBatchField(BatchField::VF, QStringLiteral("520"));
+    console->batchEntry().enterField(BatchField::Spec, QStringLiteral("kdb-520vf"));
+    console->batchEntry().enterField(BatchField::VF, QStringLiteral("520"));
     // The sheet values are typed while the run goes on.
     const auto sheetValues = [this] {
-        console->setSheetValue(1, SheetValue::Capacitance, QStringLiteral("0.8123"));
-        console->setSheetValue(2, SheetValue::Bending, QStringLiteral("7.6"));
+        console->batchEntry().enterSheetValue(1, SheetValue::Capacitance, QStringLiteral("0.8123"));
+        console->batchEntry().enterSheetValue(2, SheetValue::Bending, QStringLiteral("7.6"));
     };
 
     // Fresh foil before boiling: sheets 1 to 3.

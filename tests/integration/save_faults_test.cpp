@@ -45,7 +45,7 @@ protected:
         console = std::make_unique<Console>(*settings, prompter);
         console->load();
         console->batchStore() = BatchStore(source.connectionText());
-        console->setBatchField(BatchField::VF, QStringLiteral("520"));
+        console->batchEntry().enterField(BatchField::VF, QStringLiteral("520"));
     }
     void TearDown() override {
         if (console) console->unload();
@@ -148,13 +148,13 @@ TEST_P(SaveFaults, ASaveThatFailsPartWayIsCompletedByTheNextOne) {
 
 TEST_P(SaveFaults, ASheetValueTheColumnCannotHoldNamesItAndCanBeMended) {
     testsOnScreen(QStringLiteral("G1"), true);
-    console->setBatchField(BatchField::Length, QStringLiteral("1200m"));
+    console->batchEntry().enterField(BatchField::Length, QStringLiteral("1200m"));
     prompter.answers = {true};
     saveNow(*console);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0], kSheetFailed + QStringLiteral("\n数值无效：Length\n未保存：第1路、第2路、第3路"));
     EXPECT_FALSE(console->testDatabases().recordExists(TestKind::TV, QStringLiteral("G1HL")));
-    console->setBatchField(BatchField::Length, QStringLiteral("1200"));
+    console->batchEntry().enterField(BatchField::Length, QStringLiteral("1200"));
     prompter.shown.clear();
     prompter.answers = {true, true, true};
     saveNow(*console);

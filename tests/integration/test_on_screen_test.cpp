@@ -125,7 +125,7 @@ protected:
 // TV tests are stored as TV tests, before boiling, under the number they ran with, and the batch
 // takes the formation voltage the sheets ran at.
 TEST_P(TestOnScreen, WhatIsStoredIsTheTestAsItRan) {
-    console->setBatchField(BatchField::VF, QStringLiteral("200"));
+    console->batchEntry().enterField(BatchField::VF, QStringLiteral("200"));
     runTv();
     const QString judged = field(Field::TvJudgement, 0);
     console->selectKind(0, TestKind::Leakage);

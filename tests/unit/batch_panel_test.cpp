@@ -1,5 +1,6 @@
-// The batch tab: upper-casing, sheet values into the grid, the grid's initialisation and the serial
-// that mirrors channel 1's test number.
+// The batch tab: upper-casing, sheet values into the grid, the grid's initialisation, the batch
+// entry that owns the panel and the serial that mirrors channel 1's test number.
+#include "batch/batch_entry.h"
 #include "batch/batch_panel.h"
 #include "console/console.h"
 #include "support/scripted_prompter.h"
@@ -68,9 +69,50 @@ TEST(BatchPanel, SerialMirrorsChannelOnesTestNumberAndStartsFromIt) {
     EXPECT_EQ(console.batch().field(BatchField::Serial), u"A7");  // channel 2 leaves it alone
     console.setFieldText(Field::TvTestNumber, 0, QStringLiteral("C3"));
     EXPECT_EQ(console.batch().field(BatchField::Serial), u"C3");
-    console.setSheetValue(1, SheetValue::Capacitance, QStringLiteral("1"));
+    console.batchEntry().enterSheetValue(1, SheetValue::Capacitance, QStringLiteral("1"));
     console.state().openPort = 1;
     prompter.answers = {false};
     console.startGroup(QStringLiteral("test13"));  // a 1-3 start refused: the typed value stays
     EXPECT_EQ(console.batch().grid[1][1], u"1.000");
+}
+
+// The operator's entries are announced by the entry itself; what the console brings is not (the
+// console announces it). An opened batch takes the place of the sheet values typed before it, and
+// sheets just stored show their results as the grid formats them.
+TEST(BatchEntry, AnOpenedBatchReplacesTypedSheetsAndStoredResultsShowFormatted) {
+    BatchEntry entry;
+    int announced = 0;
+    QObject::connect(&entry, &BatchEntry::changed, [&] { ++announced; });
+    entry.enterSheetValue(4, SheetValue::Tensile, QStringLiteral("31"));
+    entry.enterField(BatchField::Spec, QStringLiteral("kdb"));
+    entry.chooseDate(QDate(2026, 12, 9));
+    EXPECT_EQ(announced, 3);
+    EXPECT_EQ(entry.panel().field(BatchField::Spec), u"KDB");
+    EXPECT_EQ(entry.panel().grid[4][3], u"31");
+
+    BatchContents contents;
+    contents.batch.emplace();
+    contents.batch->serial = QStringLiteral("B9");
+    contents.batch->vf = QStringLiteral("450");
+    StoredSheet sheet;
+    sheet.number = 2;
+    sheet.capacitance = 0.5;
+    sheet.tr = 37.9;
+    contents.sheets = {sheet};
+    EXPECT_EQ(entry.show(contents), (std::array<int, 6>{0, 37, 0, 0, 0, 0}));
+    EXPECT_EQ(entry.panel().field(BatchField::Serial), u"B9");
+    EXPECT_EQ(entry.panel().field(BatchField::Spec), u"");
+    EXPECT_TRUE(entry.panel().sheet[3][2].isEmpty());
+    EXPECT_TRUE(entry.panel().grid[4][3].isEmpty());
+    EXPECT_EQ(entry.panel().grid[2][1], u"0.500");
+
+    SheetFields stored;
+    stored.tr = QStringLiteral(" 12.5");
+    stored.vm = QStringLiteral("n/a");
+    stored.vt = QStringLiteral("7");
+    entry.showStored({{5, stored}});
+    EXPECT_EQ(entry.panel().grid[5][4], u"12.50");
+    EXPECT_EQ(entry.panel().grid[5][5], u"");
+    EXPECT_EQ(entry.panel().grid[5][6], u"7.00");
+    EXPECT_EQ(announced, 3);
 }

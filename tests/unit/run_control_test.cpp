@@ -181,8 +181,8 @@ TEST_F(RunControl, SavingIsRefusedWhileARunIsSupervised) {
 }
 
 TEST_F(RunControl, AStartOfGroupOneToThreeKeepsTheTypedSheetValues) {
-    console->setSheetValue(1, SheetValue::Capacitance, QStringLiteral("0.8123"));
-    console->setSheetValue(6, SheetValue::Tensile, QStringLiteral("31"));
+    console->batchEntry().enterSheetValue(1, SheetValue::Capacitance, QStringLiteral("0.8123"));
+    console->batchEntry().enterSheetValue(6, SheetValue::Tensile, QStringLiteral("31"));
     varnot::testing::connectInstrument(*console);
     // A start the operator does not confirm leaves them as they were.
     prompter.answers = {false};
