@@ -1,12 +1,19 @@
 // A run whose console is killed outright: the simulator program on a pseudo-terminal, the console
 // program running a test on it, SIGKILL at a random sample, then a console on the same settings
-// putting the run back. The curves put back are the simulator's, sample for sample.
+// putting the run back. The curves put back are the simulator's, sample for sample. And a console
+// killed in the middle of its save (its batch server stopped answering at a sheet): the run put
+// back completes the save, storing every record and sheet once.
 #include "console/console.h"
 #include "run/journal_file.h"
 #include "sim/instrument.h"
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
+#include "support/save_wait.h"
 #include "support/scripted_prompter.h"
+#include "support/stalling_proxy.h"
+#include "storage/odbc_source.h"
+#include "support/batch_source.h"
+#include "support/local_db.h"
 
 #include <QFile>
 #include <QProcess>
@@ -150,3 +157,83 @@ TEST_F(KilledRun, TheCurvesPutBackAreTheSimulatorsUpToTheKill) {
     reference.toolbarCommand(QStringLiteral("stop16"));
     varnot::testing::settle(reference);
 }
+
+namespace {
+
+// The sheet at whose write the batch server stops answering: 1 before anything is stored, 2 after
+// sheet 1 and the local record of channel 1.
+class KilledSave : public KilledRun, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+TEST_P(KilledSave, TheRunPutBackCompletesItsSaveStoringEachRecordOnce) {
+    const int stallAt = GetParam();
+    varnot::testing::BatchSource source;
+    ASSERT_NO_FATAL_FAILURE(source.setUp(varnot::testing::Engine::PostgreSQL, QStringLiteral("killedsave%1").arg(stallAt), QDir(dir.path())));
+    if (IsSkipped()) return;
+    const QString pgPort = QString::fromLocal8Bit(qgetenv("VARNOT_PG_PORT"));
+    varnot::testing::StallingProxy proxy(pgPort.toUShort(), QByteArrayLiteral("delete from part_parameter"), stallAt);
+    // The console program's source "result" reaches the server through the proxy.
+    ASSERT_TRUE(varnot::testing::registerSources(varnot::testing::postgresSource(source.dsn, pgPort, source.schema) +
+                                                 varnot::testing::postgresSource(QStringLiteral("result"), QString::number(proxy.port()), source.schema)));
+
+    const QString com = dir.filePath(QStringLiteral("com1"));
+    simulator.start(QStringLiteral(VARNOT_SIM_PROGRAM),
+                    {QStringLiteral("--pty"), com, QStringLiteral("--speed"), QStringLiteral("50")});
+    ASSERT_TRUE(simulator.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return simulator.canReadLine(); }));
+    const QString local = dir.filePath(QStringLiteral("local"));
+    const QString ini = settingsFile(QStringLiteral("settings.ini"), local, com);
+    {
+        SettingsStore s(ini);
+        for (int c = 0; c < 3; ++c) s.write(Section::Canshu, indexedKey("Thl", c), QStringLiteral("5"));
+        s.sync();
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("ODBCSYSINI"), varnot::testing::odbcFolder());
+    env.insert(QStringLiteral("ODBCINI"), QDir(varnot::testing::odbcFolder()).filePath(QStringLiteral("odbc.ini")));
+    console.setProcessEnvironment(env);
+    console.setProcessChannelMode(QProcess::MergedChannels);
+    console.start(QStringLiteral(VARNOT_CONSOLE_PROGRAM),
+                  {QStringLiteral("--settings"), ini, QStringLiteral("--connect"), QStringLiteral("1"),
+                   QStringLiteral("--start"), QStringLiteral("--speed"), QStringLiteral("50"),
+                   QStringLiteral("--unattended")});
+    ASSERT_TRUE(console.waitForStarted());
+    // The run ends, its save begins and stops at the sheet's write: the console is killed there.
+    ASSERT_TRUE(waitFor([&] { return proxy.stalled(); }, 120000)) << console.readAll().toStdString();
+    const QString journal = RunJournal::journalsIn(local).value(0);
+    ASSERT_FALSE(journal.isEmpty());
+    console.kill();
+    ASSERT_TRUE(console.waitForFinished());
+    const QString said = QString::fromLocal8Bit(console.readAll());
+    EXPECT_EQ(said.count(QStringLiteral("曲线数据保存完毕")), stallAt - 1) << said.toStdString();
+
+    // The next start: Yes puts the run back, Yes saves it, Yes to every sheet asked about.
+    SettingsStore settings(ini);
+    ScriptedPrompter prompter;
+    prompter.answers = {true, true, true, true, true};
+    Console restored(settings, prompter, Timing{});
+    restored.load();
+    restored.batchStore() = BatchStore(source.connectionText());
+    ASSERT_TRUE(restored.recoverInterruptedRun());
+    ASSERT_TRUE(varnot::testing::saveOver(restored));
+    QStringList sheetQuestions;
+    for (const auto& shown : prompter.shown)
+        if (shown.kind == "question" && shown.text.contains(QStringLiteral("片数据是否保存?"))) sheetQuestions << shown.text;
+    EXPECT_EQ(sheetQuestions.size(), 4 - stallAt) << prompter.messages().join("|").toStdString();
+    EXPECT_FALSE(restored.unsavedTest()) << prompter.messages().join("|").toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(source.query(QStringLiteral("SELECT COUNT(*) FROM Part_Parameter WHERE SerNum = 'K9'")), u"3");
+    EXPECT_EQ(source.query(QStringLiteral("SELECT COUNT(*) FROM Curve WHERE SerNum = 'K9'")), u"3");
+    EXPECT_EQ(source.query(QStringLiteral("SELECT COUNT(*) FROM Whole_Parameter WHERE SerNum = 'K9'")), u"1");
+    varnot::testing::LocalDb db(QDir(local).filePath(testDatabaseFile(TestKind::TV)));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM \"铝箔TV参数\"")).toInt(), 3);
+    for (const char* name : {"K9HL", "K9HM", "K9HR"})
+        EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM \"铝箔TV参数\" WHERE \"测试编号\" = ?"), {QString::fromLatin1(name)}).toInt(), 1)
+            << name;
+    source.tearDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtSheet, KilledSave, ::testing::Values(1, 2));

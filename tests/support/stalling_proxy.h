@@ -16,7 +16,8 @@ namespace varnot::testing {
 
 class StallingProxy : public QObject {
 public:
-    StallingProxy(quint16 upstreamPort, QByteArray stallOn) : upstream_(upstreamPort), stallOn_(stallOn.toLower()) {
+    StallingProxy(quint16 upstreamPort, QByteArray stallOn, int occurrence = 1)
+        : upstream_(upstreamPort), stallOn_(stallOn.toLower()), occurrence_(occurrence) {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* client = server_.nextPendingConnection()) open(client);
@@ -56,8 +57,10 @@ private:
             const QByteArray bytes = pair->client->readAll();
             pair->toServer += bytes;
             if (!stoppedOnce_) {
+                const qsizetype before = pair->seen.count(stallOn_);
                 pair->seen += bytes.toLower();
-                if (pair->seen.contains(stallOn_)) pair->stalled = stoppedOnce_ = true;
+                seenTimes_ += int(pair->seen.count(stallOn_) - before);
+                if (seenTimes_ >= occurrence_) pair->stalled = stoppedOnce_ = true;
             }
             pass(*pair);
         });
@@ -87,6 +90,8 @@ private:
     QTcpServer server_;
     quint16 upstream_;
     QByteArray stallOn_;
+    int occurrence_ = 1;
+    int seenTimes_ = 0;
     bool stoppedOnce_ = false;
     std::vector<std::unique_ptr<Pair>> pairs_;
 };
