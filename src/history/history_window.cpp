@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -28,6 +29,9 @@ const QString kNoSelection = QStringLiteral("操作错误！您还没有选中�
 const QString kConfirmOne = QStringLiteral("您确定要删除所选记录吗？");
 const QString kDeleted = QStringLiteral("删除完毕！");
 const QString kRunning = QStringLiteral("测试正在进行，不能显示记录！");
+// A read or a delete of the window's own thread: opening the file and reading its schema, and the
+// delete's own lock budget.
+constexpr int kDeadlineMs = 10000;
 const QString kBadRunCount = QStringLiteral("删除的条数必须是大于0的整数！请重新输入。");
 // A delete that left records: which, and why; with the count of those it did delete.
 QString deleteReport(const DeleteOutcome& outcome) {
@@ -216,11 +220,50 @@ void HistoryWindow::runQuery() {
     q.op = chosenText(operator_);
     q.value1 = value1_->text();
     q.value2 = value2_->text();
-    present(q);
+    const std::optional<GridPlan> plan = model_->plan(q);
+    if (!plan) {
+        model_->clear();
+        shown(q, std::nullopt, false);
+        return;
+    }
+    // The first page and the count are read with a connection of the window's own thread: opening
+    // the file reads the schema of every stored test, and another program may hold it locked.
+    const std::function<void()> restore = commandsWait();
+    worker_.submit<std::optional<FirstPage>>(
+        [folder = folder_, plan = *plan](StoreContext&) {
+            HistoryDatabase database(folder);
+            return readFirstPage(database.open(plan.kind), plan, RecordGridModel::kPage);
+        },
+        kDeadlineMs,
+        [this, q, plan = *plan, restore](std::optional<FirstPage> page) {
+            restore();
+            shown(q, model_->install(q, plan, std::move(page)), false);
+        },
+        [this, q, restore] {
+            restore();
+            model_->clear();
+            shown(q, std::nullopt, true);
+            prompter_.message(QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000), kInfo);
+        });
 }
 
-void HistoryWindow::present(const HistoryQuery& query, bool quiet) {
-    const auto found = model_->run(query);
+std::function<void()> HistoryWindow::commandsWait() {
+    // This window's own buttons; a window opened from here (修改记录) keeps its own.
+    QList<QPointer<QPushButton>> off;
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->window() == this && b->isEnabled()) {
+            b->setEnabled(false);
+            off << b;
+        }
+    return [off] {
+        for (const QPointer<QPushButton>& b : off)
+            if (b) b->setEnabled(true);
+    };
+}
+
+void HistoryWindow::present(const HistoryQuery& query, bool quiet) { shown(query, model_->run(query), quiet); }
+
+void HistoryWindow::shown(const HistoryQuery& query, std::optional<qint64> found, bool quiet) {
     statement_->setText(qstr(query));
     view_->setToolTip(qstr(query));
     if (!found || *found == 0) {
@@ -268,18 +311,7 @@ void HistoryWindow::deleteSelected() {
 void HistoryWindow::deleteInBackground(const std::vector<RecordRef>& records,
                                        std::function<void(const DeleteOutcome&)> after) {
     const TestKind kind = model_->query().kind;
-    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
-    QList<QPushButton*> off;
-    for (QPushButton* b : buttons)
-        if (b->isEnabled()) {
-            b->setEnabled(false);
-            off << b;
-        }
-    const auto restore = [off] {
-        for (QPushButton* b : off) b->setEnabled(true);
-    };
-    // The delete's own lock budget, and time to open the file and read its schema.
-    constexpr int kDeadlineMs = 10000;
+    const std::function<void()> restore = commandsWait();
     worker_.submit<DeleteOutcome>(
         [folder = folder_, kind, records](StoreContext&) {
             HistoryDatabase database(folder);

@@ -74,6 +74,10 @@ class HistoryWindow : public QWidget {
     // Runs `query`; the message (unless `quiet`) and the count "0" when it finds nothing, with
     // nothing left to delete, change, show or export.
     void present(const HistoryQuery& query, bool quiet = false);
+    // What a query found, shown: the count, the statement and the commands it allows.
+    void shown(const HistoryQuery& query, std::optional<qint64> found, bool quiet);
+    // Every command button off while the window's thread works; the function puts them back.
+    std::function<void()> commandsWait();
     // The query again after a delete of the records from `gridRow` on, the view where it was.
     void requery(int gridRow);
 

@@ -111,118 +111,138 @@ void RecordGridModel::sort(int column, Qt::SortOrder order) {
     if (ran_) run(query_);
 }
 
-QString RecordGridModel::orderBy() const {
+QString RecordGridModel::orderBy() const { return orderBy(query_.kind, sortColumn_); }
+
+QString RecordGridModel::orderBy(TestKind kind, int sortColumn) const {
     const QString dir = sortOrder_ == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
-    const auto& cols = parameterColumns(query_.kind);
-    if (sortColumn_ < 0 || sortColumn_ >= int(cols.size())) return QStringLiteral("rowid") + dir;
-    return quoteIdentifier(cols[std::size_t(sortColumn_)].name) + dir + QStringLiteral(", rowid") + dir;
+    const auto& cols = parameterColumns(kind);
+    if (sortColumn < 0 || sortColumn >= int(cols.size())) return QStringLiteral("rowid") + dir;
+    return quoteIdentifier(cols[std::size_t(sortColumn)].name) + dir + QStringLiteral(", rowid") + dir;
 }
 
-std::optional<qint64> RecordGridModel::run(const HistoryQuery& query) {
-    const auto condition = queryCondition(query);
-    if (!condition) {
-        clear();
-        return std::nullopt;
-    }
-    QSqlDatabase db = database_.open(query.kind);
-    if (!db.isValid()) {
-        clear();
-        return std::nullopt;
-    }
+namespace {
 
+// Up to `limit` records of a plan: in stored order the page after the row `after` (0: the first
+// page), in another order the page at position `position` in that order. False when the database
+// failed.
+bool readRows(QSqlDatabase db, const GridPlan& plan, qint64 maxRowid, qint64 after, qint64 position, int limit,
+              std::vector<GridRow>& out) {
+    if (!db.isValid()) return false;
+    const auto& cols = parameterColumns(plan.kind);
+    QStringList names;
+    for (const LocalColumn& c : cols) names << quoteIdentifier(c.name);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (plan.storedOrder) {
+        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) AND rowid > ? AND rowid <= ? ORDER BY rowid "
+                                 "LIMIT ?")
+                      .arg(names.join(u','), quoteIdentifier(parameterTable(plan.kind)), plan.condition.where));
+    } else {
+        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) AND rowid <= ? ORDER BY %4 LIMIT ? OFFSET ?")
+                      .arg(names.join(u','), quoteIdentifier(parameterTable(plan.kind)), plan.condition.where,
+                           plan.orderBy));
+    }
+    for (const QVariant& v : plan.condition.values) q.addBindValue(v);
+    if (plan.storedOrder) {
+        q.addBindValue(after);
+        q.addBindValue(maxRowid);
+        q.addBindValue(limit);
+    } else {
+        q.addBindValue(maxRowid);
+        q.addBindValue(limit);
+        q.addBindValue(position);
+    }
+    if (!q.exec()) return false;
+    while (q.next()) {
+        GridRow r{q.value(0).toLongLong(), {}};
+        r.values.reserve(int(cols.size()));
+        for (int c = 0; c < int(cols.size()); ++c) r.values << q.value(c + 1);
+        out.push_back(std::move(r));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<FirstPage> readFirstPage(QSqlDatabase db, const GridPlan& plan, int pageSize) {
+    if (!db.isValid()) return std::nullopt;
+    FirstPage page;
     // The list is what was stored when the query ran: later pages stop at the last row there was.
-    qint64 maxRowid = 0;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT MAX(rowid) FROM %1")
-                        .arg(quoteIdentifier(parameterTable(query.kind)))) ||
-            !q.next()) {
-            clear();
+        if (!q.exec(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(quoteIdentifier(parameterTable(plan.kind)))) ||
+            !q.next())
             return std::nullopt;
-        }
-        maxRowid = q.value(0).toLongLong();
+        page.maxRowid = q.value(0).toLongLong();
     }
+    if (!readRows(db, plan, page.maxRowid, 0, 0, pageSize, page.rows)) return std::nullopt;
+    if (int(page.rows.size()) < pageSize) {
+        page.found = qint64(page.rows.size());
+        return page;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND rowid <= ?")
+                  .arg(quoteIdentifier(parameterTable(plan.kind)), plan.condition.where));
+    for (const QVariant& v : plan.condition.values) q.addBindValue(v);
+    q.addBindValue(page.maxRowid);
+    if (!q.exec() || !q.next()) return std::nullopt;
+    page.found = q.value(0).toLongLong();
+    return page;
+}
 
-    if (query.kind != query_.kind) sortColumn_ = -1;
-    HistoryQuery previousQuery = query_;
-    QueryCondition previousCondition = condition_;
-    const qint64 previousMax = maxRowid_;
-    query_ = query;
-    condition_ = *condition;
-    maxRowid_ = maxRowid;
-    std::vector<Row> first;
-    qint64 found = 0;
-    bool ok = readPage(-1, kPage, first);
-    if (ok && int(first.size()) < kPage) {
-        found = qint64(first.size());
-    } else if (ok) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND rowid <= ?")
-                      .arg(quoteIdentifier(parameterTable(query.kind)), condition_.where));
-        for (const QVariant& v : condition_.values) q.addBindValue(v);
-        q.addBindValue(maxRowid_);
-        ok = q.exec() && q.next();
-        if (ok) found = q.value(0).toLongLong();
-    }
-    if (!ok) {
-        query_ = previousQuery;
-        condition_ = previousCondition;
-        maxRowid_ = previousMax;
+std::optional<GridPlan> RecordGridModel::plan(const HistoryQuery& query) const {
+    const auto condition = queryCondition(query);
+    if (!condition) return std::nullopt;
+    // Another kind starts in its stored order.
+    const int sortColumn = query.kind == query_.kind ? sortColumn_ : -1;
+    GridPlan p;
+    p.kind = query.kind;
+    p.condition = *condition;
+    p.orderBy = orderBy(query.kind, sortColumn);
+    p.storedOrder = sortColumn < 0 && sortOrder_ == Qt::AscendingOrder;
+    return p;
+}
+
+std::optional<qint64> RecordGridModel::run(const HistoryQuery& query) {
+    const std::optional<GridPlan> p = plan(query);
+    if (!p) {
         clear();
         return std::nullopt;
     }
+    return install(query, *p, readFirstPage(database_.open(query.kind), *p, kPage));
+}
 
+std::optional<qint64> RecordGridModel::install(const HistoryQuery& query, const GridPlan& p,
+                                               std::optional<FirstPage> page) {
+    if (!page) {
+        clear();
+        return std::nullopt;
+    }
+    if (query.kind != query_.kind) sortColumn_ = -1;
+    query_ = query;
+    condition_ = p.condition;
+    maxRowid_ = page->maxRowid;
     beginResetModel();
     statement_ = qstr(query);
     columns_ = gridColumns(query.kind);
-    rows_ = std::move(first);
-    found_ = found;
+    rows_ = std::move(page->rows);
+    found_ = page->found;
     ran_ = true;
     endResetModel();
     return found_;
 }
 
 bool RecordGridModel::readPage(qint64 offset, int limit, std::vector<Row>& out) const {
-    QSqlDatabase db = database_.open(query_.kind);
-    if (!db.isValid()) return false;
-    const auto& cols = parameterColumns(query_.kind);
-    QStringList names;
-    for (const LocalColumn& c : cols) names << quoteIdentifier(c.name);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // In stored order a page starts after the last row read (offset -1: the first page); in
-    // another order it starts at its position in that order.
-    const bool stored = sortColumn_ < 0 && sortOrder_ == Qt::AscendingOrder;
+    GridPlan p;
+    p.kind = query_.kind;
+    p.condition = condition_;
+    p.orderBy = orderBy();
+    p.storedOrder = sortColumn_ < 0 && sortOrder_ == Qt::AscendingOrder;
     const qint64 after = offset < 0 ? 0 : offset;
-    if (stored) {
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) AND rowid > ? AND rowid <= ? ORDER BY rowid "
-                                 "LIMIT ?")
-                      .arg(names.join(u','), quoteIdentifier(parameterTable(query_.kind)), condition_.where));
-    } else {
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) AND rowid <= ? ORDER BY %4 LIMIT ? OFFSET ?")
-                      .arg(names.join(u','), quoteIdentifier(parameterTable(query_.kind)), condition_.where,
-                           orderBy()));
-    }
-    for (const QVariant& v : condition_.values) q.addBindValue(v);
-    if (stored) {
-        q.addBindValue(after);
-        q.addBindValue(maxRowid_);
-        q.addBindValue(limit);
-    } else {
-        q.addBindValue(maxRowid_);
-        q.addBindValue(limit);
-        q.addBindValue(qint64(rows_.size()) * (offset < 0 ? 0 : 1));
-    }
-    if (!q.exec()) return false;
-    while (q.next()) {
-        Row r{q.value(0).toLongLong(), {}};
-        r.values.reserve(int(cols.size()));
-        for (int c = 0; c < int(cols.size()); ++c) r.values << q.value(c + 1);
-        out.push_back(std::move(r));
-    }
-    return true;
+    return readRows(database_.open(query_.kind), p, maxRowid_, after, qint64(rows_.size()) * (offset < 0 ? 0 : 1),
+                    limit, out);
 }
 
 std::vector<RecordRef> RecordGridModel::recordsFrom(int gridRow, int n) {

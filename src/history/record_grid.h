@@ -45,6 +45,30 @@ class HistoryDatabase {
     quint64 device_ = 0, inode_ = 0;
 };
 
+// A record as the grid lists it: its rowid and its parameter columns in the grid's order.
+struct GridRow {
+    qint64 rowid = 0;
+    QVariantList values;
+};
+
+// How a query reads its records: its condition, the order of the rows, and the last row there was
+// when it ran (later pages stop there).
+struct GridPlan {
+    TestKind kind = TestKind::TV;
+    QueryCondition condition;
+    QString orderBy;    // the ORDER BY of a page in another order than the stored one
+    bool storedOrder = true;
+};
+
+// A query's first page and the number of records it finds; nullopt when the database failed.
+// Reads on the connection given, from any thread that owns it.
+struct FirstPage {
+    qint64 maxRowid = 0;
+    qint64 found = 0;
+    std::vector<GridRow> rows;
+};
+std::optional<FirstPage> readFirstPage(QSqlDatabase db, const GridPlan& plan, int pageSize);
+
 class RecordGridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -55,6 +79,10 @@ class RecordGridModel : public QAbstractTableModel {
     // found; with none the grid holds the header row only. The records found are those stored when
     // the query ran: a test saved later joins the list only with the next query.
     std::optional<qint64> run(const HistoryQuery& query);
+    // The same in two steps, for a first page read elsewhere: how the query reads (nullopt when
+    // it cannot run), then what it read put into the grid (nullopt: the database failed).
+    std::optional<GridPlan> plan(const HistoryQuery& query) const;
+    std::optional<qint64> install(const HistoryQuery& query, const GridPlan& plan, std::optional<FirstPage> page);
     // Empties the grid: no rows, no query.
     void clear();
     // The order of the records: by a column, either way (rowid breaks ties); the stored order
@@ -85,15 +113,13 @@ class RecordGridModel : public QAbstractTableModel {
     static constexpr int kPage = 256;
 
   private:
-    struct Row {
-        qint64 rowid;
-        QVariantList values;
-    };
+    using Row = GridRow;
     // Reads up to `limit` records of the query: the first page for `after` -1, else the page
     // that follows the rows read so far (whose last has rowid `after`); false when the database
     // failed.
     bool readPage(qint64 after, int limit, std::vector<Row>& out) const;
     QString orderBy() const;
+    QString orderBy(TestKind kind, int sortColumn) const;
 
     HistoryDatabase& database_;
     HistoryQuery query_;

@@ -5,6 +5,7 @@
 #include "console/console_window.h"
 #include "history/modify_window.h"
 #include "stored_tests.h"
+#include "storage/store_worker.h"
 #include "support/csv_reader.h"
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
@@ -648,6 +649,48 @@ TEST_F(HistoryWindowTest, TheVmaxOfADisplayedRecordIsThatRecordsOwn) {
         ASSERT_TRUE(prompter.shown.empty()) << c.kind;
         EXPECT_EQ(field(Field::ReadoutVm, 0), QString::fromUtf8(c.vmax)) << c.kind;
     }
+}
+
+TEST_F(HistoryWindowTest, AQueryOnAFileHeldLockedReadsOffTheWindowsThread) {
+    ASSERT_EQ(databases().save(numberedTests(5)), QString());
+    HistoryWindow* h = open();
+    ASSERT_NE(h, nullptr);
+    queryAbove(h, QStringLiteral("0"));
+    ASSERT_EQ(in<QLineEdit>(h, "Text4")->text(), "5");
+    // Another program writes the file and holds it: nobody reads it meanwhile.
+    FileCheck other(databases().filePath(TestKind::TV));
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'T1HL'")));
+    prompter.shown.clear();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    int turns = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+        ++turns;
+    });
+    beat.start(5);
+    QTest::mouseClick(in<QPushButton>(h, "Command1"), Qt::LeftButton);
+    // While the query waits, its commands wait too.
+    EXPECT_FALSE(in<QPushButton>(h, "Command1")->isEnabled());
+    EXPECT_FALSE(in<QPushButton>(h, "Command2")->isEnabled());
+    ASSERT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
+    beat.stop();
+    std::printf("[ figure ] query on a locked file: answered after %lld ms; longest event-loop gap %lld ms\n",
+                static_cast<long long>(clock.elapsed()), static_cast<long long>(longestGap));
+    EXPECT_GT(turns, 0);
+    // The file could not be read: the grid holds nothing of the earlier list.
+    EXPECT_EQ(prompter.messages(), QStringList{kNoResult});
+    EXPECT_EQ(in<QLineEdit>(h, "Text4")->text(), "0");
+    EXPECT_TRUE(in<QPushButton>(h, "Command1")->isEnabled());
+    EXPECT_FALSE(in<QPushButton>(h, "Command2")->isEnabled());
+    // Released (its change rolled back), the next query lists the records again.
+    ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
+    press(h, "Command1");
+    EXPECT_EQ(in<QLineEdit>(h, "Text4")->text(), "5");
 }
 
 TEST_F(HistoryWindowTest, ADeleteSaysDoneOnlyForTheRecordsItDeletedAndNamesTheRest) {

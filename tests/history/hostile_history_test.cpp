@@ -10,6 +10,7 @@
 #include "history/modify_window.h"
 #include "report/report_printer.h"
 #include "stored_tests.h"
+#include "storage/store_worker.h"
 #include "support/csv_reader.h"
 #include "support/event_wait.h"
 #include "support/hostile_texts.h"
@@ -138,6 +139,8 @@ class HostileHistory : public ::testing::TestWithParam<HostileText> {
         in<QLineEdit>(h, "Text1")->setText(value);
         prompter.shown.clear();
         QTest::mouseClick(in<QPushButton>(h, "Command1"), Qt::LeftButton);
+        // The query's first page is read off the window's thread.
+        EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
         QStringList names;
         auto* model = in<QTableView>(h, "grid")->model();
         for (int r = 1; r < model->rowCount() - 1; ++r) names << model->index(r, 0).data().toString();
