@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,59 @@ Box answerNextBox(const std::function<void()>& trigger,
     trigger();
     EXPECT_TRUE(waitFor([&shown] { return shown.seen; }));
     return shown;
+}
+
+// The first modal window trigger brings up, handed to look as soon as it is up and then closed.
+void lookAtNextModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& look) {
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        seen = true;
+        watch.stop();
+        look(dialog);
+        dialog->reject();
+    });
+    watch.start(10);
+    trigger();
+    EXPECT_TRUE(seen);
+}
+
+QString buttonText(QWidget* box, QMessageBox::StandardButton which) {
+    auto* b = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->button(which) : nullptr;
+    return b ? b->text() : QStringLiteral("<no button>");
+}
+
+// Qt's own texts in the console's boxes and dialogs are in the console's language: the buttons of
+// its questions and messages and the title of its save dialog.
+TEST(QtOwnTexts, FollowTheConsoleLanguage) {
+    struct Case {
+        UiLanguage language;
+        const char *yes, *no, *ok, *saveTitle;
+    };
+    const Case cases[] = {{UiLanguage::Chinese, "是(&Y)", "否(&N)", "确定", "另存为"},
+                          {UiLanguage::English, "&Yes", "&No", "OK", "Save As"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(setUiLanguage(c.language));
+        SCOPED_TRACE(c.saveTitle);
+        QtPrompter prompter;
+        QString yes, no, ok, title;
+        lookAtNextModal([&] { prompter.question(QStringLiteral("您确定要开始运行吗？"), QString()); },
+                        [&](QWidget* box) {
+                            yes = buttonText(box, QMessageBox::Yes);
+                            no = buttonText(box, QMessageBox::No);
+                        });
+        lookAtNextModal([&] { prompter.message(QStringLiteral("本次测试已经保存！"), QString()); },
+                        [&](QWidget* box) { ok = buttonText(box, QMessageBox::Ok); });
+        lookAtNextModal([&] { prompter.saveFileName(QStringLiteral("a.csv"), QStringLiteral("CSV文件|*.csv")); },
+                        [&](QWidget* dialog) { title = dialog->windowTitle(); });
+        EXPECT_EQ(yes, QString::fromUtf8(c.yes));
+        EXPECT_EQ(no, QString::fromUtf8(c.no));
+        EXPECT_EQ(ok, QString::fromUtf8(c.ok));
+        EXPECT_EQ(title, QString::fromUtf8(c.saveTitle));
+    }
+    setUiLanguage(UiLanguage::Chinese);
 }
 
 class LanguageWindow : public ::testing::Test {
