@@ -12,8 +12,10 @@
 #include "history/record_grid.h"
 #include "settings/field_catalogue.h"
 #include "sim/instrument.h"
+#include "statistics/statistics_window.h"
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
+#include "support/scripted_prompter.h"
 #include "ui_text/ui_text.h"
 
 #include <QAbstractButton>
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -318,6 +321,79 @@ TEST_F(LanguageWindow, ARunShowsItsStatusJudgementsAndQuestionsInEnglish) {
     EXPECT_TRUE(judgement == u"Pass" || judgement == u"Fail") << judgement.toStdString();
     EXPECT_EQ(chinese(textsOf(window.get())).join(u'\n').toStdString(), "");
     EXPECT_FALSE(hasCjk(panels())) << panels().toStdString();
+}
+
+// A caption as the guide names it: without its accelerator or closing colon, "文件(&F)" -> "文件",
+// "规格：" -> "规格", "Specification: " -> "Specification".
+QString guideName(QString caption) {
+    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+    caption.remove(u'&');
+    caption = caption.trimmed();
+    while (caption.endsWith(u'：') || caption.endsWith(u':')) caption.chop(1);
+    return caption.trimmed();
+}
+
+// In either language the guide names every menu, menu entry and toolbar button of the console as
+// the window shows it, and every button of its other windows: the batch tab, the query window and
+// its 记录修改 window, the batch statistics and the calibration window.
+TEST_F(LanguageWindow, TheGuideNamesEveryCommandOfEveryWindowInBothLanguages) {
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
+        window.reset();
+        console.reset();
+        open(language);
+        window->openHelp();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->helpWindow()));
+        const QString guide = window->helpWindow()->browser()->toPlainText();
+        EXPECT_EQ(hasCjk(guide), language == UiLanguage::Chinese);
+
+        QStringList missing;
+        const auto check = [&](const QString& where, const QString& caption) {
+            if (!caption.isEmpty() && !guide.contains(guideName(caption))) missing << where + u' ' + caption;
+        };
+        const std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+            for (QAction* a : actions) {
+                if (a->isSeparator()) continue;
+                check(QStringLiteral("menu"), a->text());
+                if (a->menu()) walk(a->menu()->actions());
+            }
+        };
+        walk(window->menuBar()->actions());
+        const QList<QAction*> toolbar = window->findChild<QToolBar*>()->actions();
+        EXPECT_GE(toolbar.size(), 9);
+        for (QAction* a : toolbar) check(QStringLiteral("toolbar"), a->text());
+
+        const auto buttonsOf = [&](const QString& where, QWidget* w) {
+            ASSERT_NE(w, nullptr) << where.toStdString();
+            const QList<QAbstractButton*> buttons = w->findChildren<QAbstractButton*>();
+            EXPECT_FALSE(buttons.isEmpty()) << where.toStdString();
+            for (QAbstractButton* b : buttons) check(where, b->text());
+        };
+        buttonsOf(QStringLiteral("batch tab"), window->findChild<BatchTab*>());
+        window->openHistory();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->historyWindow()));
+        buttonsOf(QStringLiteral("query window"), window->historyWindow());
+        HistoryDatabase database(dir.path());
+        RecordGridModel grid(database);
+        ModifyWindow modify(TestKind::TV, grid, std::nullopt, database, *prompter, window->historyWindow());
+        modify.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&modify));
+        buttonsOf(QStringLiteral("modify window"), &modify);
+        window->openCalibration();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->calibrationWindow()));
+        buttonsOf(QStringLiteral("calibration window"), window->calibrationWindow());
+        // Its reads go to a database that is not there: the messages go to a prompter of their own.
+        varnot::testing::ScriptedPrompter quiet;
+        StatisticsWindow statistics({[] { return BatchStore(QStringLiteral("DSN=varnot-absent-source")); },
+                                     [] { return QStringLiteral("7"); }, &QDate::currentDate},
+                                    quiet);
+        statistics.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&statistics));
+        buttonsOf(QStringLiteral("statistics window"), &statistics);
+        check(QStringLiteral("statistics window"), statistics.windowTitle());
+        EXPECT_EQ(missing.join(u", ").toStdString(), "");
+        modify.close();
+    }
 }
 
 TEST_F(LanguageWindow, QueriesReadTheChosenEntriesWhateverTheirLanguage) {
