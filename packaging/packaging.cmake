@@ -1,8 +1,8 @@
 # What is installed, and the Debian package made of it (scripts/package: cpack -G DEB in a
 # Release build). The console and the simulator go to bin; the desktop entry and its icon let a
 # desktop list the console; the operator's guide (also compiled into the console) is shipped as a
-# document. Fonts, Qt's SQL plugins and the ODBC driver are Debian packages the console needs at
-# run time but does not link against, so they are named; dpkg-shlibdeps finds the libraries.
+# document. Fonts, Qt's SQL plugins, Qt's own translations and the ODBC driver are Debian packages
+# the console needs at run time but does not link against, so they are named; dpkg-shlibdeps finds the libraries.
 include(GNUInstallDirs)
 
 set(VARNOT_PACKAGE_NAME varnot-console)
@@ -35,7 +35,7 @@ result gets one of their own on the SQLite ODBC driver. Includes varnot-sim, a
 simulated instrument on a pseudo-terminal or TCP port, and the operator's
 guide.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-arphic-uming, fonts-wqy-microhei, libqt6sql6-odbc, libqt6sql6-sqlite, odbcinst, libsqliteodbc")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, fonts-wqy-microhei, libqt6sql6-odbc, \
+libqt6sql6-sqlite, odbcinst, libsqliteodbc, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://varnot.invalid/console")
 include(CPack)

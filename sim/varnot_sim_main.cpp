@@ -58,6 +58,7 @@ double doubleValue(const QCommandLineParser& p, const QString& name, double lo, 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("varnot-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VARNOT_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -94,12 +95,14 @@ int main(int argc, char** argv) {
          QStringLiteral("x")},
     });
     const QCommandLineOption help = p.addHelpOption();
+    const QCommandLineOption version = p.addVersionOption();
 
     if (!p.parse(QCoreApplication::arguments())) fail(p.errorText());
     if (p.isSet(help)) {
         std::fputs(qPrintable(p.helpText()), stdout);
         return 0;
     }
+    if (p.isSet(version)) p.showVersion();
     if (!p.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
     if (!p.isSet(QStringLiteral("pty")) && !p.isSet(QStringLiteral("tcp")))

@@ -6,6 +6,7 @@
 // resident memory once the window is shown; --screenshot FILE saves a picture of the window a few
 // seconds after it is shown and exits (questions are then answered Yes and messages printed, as
 // nobody is there to click); --unattended answers and prints them so as well, without the picture.
+// --help and --version print and exit before any window is made, so they need no display.
 // After a run that never ended in order (a crash, a kill, a power cut) the console first offers it
 // back.
 #include "acquisition/plot_surface.h"
@@ -65,34 +66,71 @@ struct StoreThreadsEnd {
     }
 };
 
+// The program's options. Made twice: first without a display, for --help and --version alone.
+struct Options {
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption demo{"demo", "Start the simulated instrument and map COM1 to it."};
+    const QCommandLineOption settingsFile{"settings", "Settings file to use.", "file"};
+    const QCommandLineOption screenshot{"screenshot", "Save a picture of the window and exit.", "file"};
+    const QCommandLineOption connectPort{"connect", "Open serial port COMn once the window is up.", "n"};
+    const QCommandLineOption reportStartup{"report-startup",
+                                           "Print the resident memory once the window is shown, and exit."};
+    const QCommandLineOption start{"start",
+                                   "Press 1-3测试开始 once the link is up and the bath is inside its window."};
+    const QCommandLineOption tab{"tab", "Show tab n (0..5) first.", "n", "0"};
+    const QCommandLineOption speed{"speed", "Run every interval this many times faster (demo).", "x", "1"};
+    const QCommandLineOption unattendedRun{"unattended", "Answer every question Yes and print every message."};
+    const QCommandLineOption lang{"lang", "Language of the console: zh (Chinese) or en (English).", "language"};
+    Options() {
+        parser.setApplicationDescription(
+            QStringLiteral("Operator console for the Varnot six-channel foil test instrument."));
+        parser.addOptions(
+            {demo, settingsFile, screenshot, connectPort, reportStartup, start, speed, tab, unattendedRun, lang});
+    }
+};
+
+void nameTheProgram() {
+    QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VARNOT_VERSION));
+}
+
+// --help and --version answered without a display: a window program would stop for want of one
+// before it read its options. Returns only when neither is asked for.
+void answerHelpOrVersion(int argc, char** argv) {
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        asked = asked || a == "-h" || a == "-?" || a == "--help" || a == "-v" || a == "--version";
+    }
+    if (!asked) return;
+    QCoreApplication plain(argc, argv);
+    nameTheProgram();
+    Options options;
+    // Window options (-platform, -display…) are not the program's: only a help or version word counts.
+    options.parser.parse(QCoreApplication::arguments());
+    if (options.parser.isSet(options.version)) options.parser.showVersion();
+    if (options.parser.isSet(options.help)) options.parser.showHelp(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    answerHelpOrVersion(argc, argv);
     int exitCode = 0;
     const StoreThreadsEnd storeThreadsEnd{exitCode};
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(kApplicationName));
+    nameTheProgram();
     installCjkFaces();
     QFont ui(QStringLiteral("WenQuanYi Micro Hei"));
     ui.setPointSize(9);
     QApplication::setFont(ui);
 
-    QCommandLineParser args;
-    args.addHelpOption();
-    const QCommandLineOption demo("demo", "Start the simulated instrument and map COM1 to it.");
-    const QCommandLineOption settingsFile("settings", "Settings file to use.", "file");
-    const QCommandLineOption screenshot("screenshot", "Save a picture of the window and exit.", "file");
-    const QCommandLineOption connectPort("connect", "Open serial port COMn once the window is up.", "n");
-    const QCommandLineOption reportStartup("report-startup",
-                                           "Print the resident memory once the window is shown, and exit.");
-    const QCommandLineOption start("start", "Press 1-3测试开始 once the link is up and the bath is inside its window.");
-    const QCommandLineOption tab("tab", "Show tab n (0..5) first.", "n", "0");
-    const QCommandLineOption speed("speed", "Run every interval this many times faster (demo).", "x", "1");
-    const QCommandLineOption unattendedRun("unattended", "Answer every question Yes and print every message.");
-    const QCommandLineOption lang("lang", "Language of the console: zh (Chinese) or en (English).", "language");
-    args.addOptions({demo, settingsFile, screenshot, connectPort, reportStartup, start, speed, tab, unattendedRun, lang});
+    Options options;
+    QCommandLineParser& args = options.parser;
     args.process(app);
-    if (!setUiLanguage(chooseUiLanguage(args.value(lang), QLocale::system())))
+    if (!setUiLanguage(chooseUiLanguage(args.value(options.lang), QLocale::system())))
         std::fprintf(stderr, "the English texts cannot be loaded; the console stays in Chinese\n");
 
     // Where nobody has defined the batch data source "result" (a fresh install), the user gets one
@@ -106,13 +144,13 @@ int main(int argc, char** argv) {
                      qPrintable(batchSource.detail));
     std::fflush(stdout);
 
-    std::unique_ptr<SettingsStore> settings = args.isSet(settingsFile)
-                                                  ? std::make_unique<SettingsStore>(args.value(settingsFile))
+    std::unique_ptr<SettingsStore> settings = args.isSet(options.settingsFile)
+                                                  ? std::make_unique<SettingsStore>(args.value(options.settingsFile))
                                                   : std::make_unique<SettingsStore>();
-    const double faster = std::max(1.0, args.value(speed).toDouble());
+    const double faster = std::max(1.0, args.value(options.speed).toDouble());
     std::unique_ptr<sim::Instrument> instrument;
     std::unique_ptr<sim::PtyEndpoint> endpoint;
-    if (args.isSet(demo)) {
+    if (args.isSet(options.demo)) {
         sim::Config config;
         // The demo foil follows the sample index, so its curves keep their shape at any speed.
         config.clock = sim::ClockMode::SampleIndex;
@@ -146,24 +184,26 @@ int main(int argc, char** argv) {
 
     QtPrompter windowPrompter;
     UnattendedPrompter unattended;
-    Prompter& prompter =
-        args.isSet(screenshot) || args.isSet(unattendedRun) ? static_cast<Prompter&>(unattended) : windowPrompter;
+    Prompter& prompter = args.isSet(options.screenshot) || args.isSet(options.unattendedRun)
+                             ? static_cast<Prompter&>(unattended)
+                             : windowPrompter;
     Console console(*settings, prompter, Timing{1.0 / faster});
     console.load();
     ConsoleWindow window(console);
     windowPrompter.setParent(&window);
     window.setPrompter(prompter);
-    window.showTab(args.value(tab).toInt());
+    window.showTab(args.value(options.tab).toInt());
     window.show();
     // A run cut short last time is offered back once the window shows, so its curves are seen.
-    if (!args.isSet(reportStartup)) QTimer::singleShot(0, &console, [&console] { console.recoverInterruptedRun(); });
+    if (!args.isSet(options.reportStartup))
+        QTimer::singleShot(0, &console, [&console] { console.recoverInterruptedRun(); });
 
     // The demo comes up connected to its instrument on COM1.
-    if (args.isSet(connectPort) || args.isSet(demo)) {
-        const int port = args.isSet(connectPort) ? args.value(connectPort).toInt() : 1;
+    if (args.isSet(options.connectPort) || args.isSet(options.demo)) {
+        const int port = args.isSet(options.connectPort) ? args.value(options.connectPort).toInt() : 1;
         QTimer::singleShot(300, &console, [&console, port] { console.connection().serialConnect(port); });
     }
-    if (args.isSet(start)) {
+    if (args.isSet(options.start)) {
         // Pressed once: when the port is open and the bath temperature has been read inside its
         // window.
         auto* waiting = new QTimer(&console);
@@ -174,7 +214,7 @@ int main(int argc, char** argv) {
         });
         waiting->start(50);
     }
-    if (args.isSet(reportStartup)) {
+    if (args.isSet(options.reportStartup)) {
         // The first turn of the event loop after show(): the window has been laid out and exposed.
         QTimer::singleShot(0, &window, [] {
             QFile status(QStringLiteral("/proc/self/status"));
@@ -187,8 +227,8 @@ int main(int argc, char** argv) {
             QApplication::quit();
         });
     }
-    if (args.isSet(screenshot)) {
-        const QString file = args.value(screenshot);
+    if (args.isSet(options.screenshot)) {
+        const QString file = args.value(options.screenshot);
         QTimer::singleShot(4000, &window, [&window, file] {
             window.grab().save(file);
             std::printf("screenshot: %s\n", qPrintable(file));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -61,6 +62,24 @@ struct English {
     TextMatcher matcher;
     ShownWindows shown;
 };
+
+// Qt's own texts (the buttons of a message box, the titles and labels of a file dialog) in the
+// language of the console, from the Qt translations the system keeps.
+QTranslator& qtOwnTexts() {
+    static QTranslator t;
+    return t;
+}
+
+void translateQtOwnTexts(UiLanguage language) {
+    QTranslator& t = qtOwnTexts();
+    QCoreApplication::removeTranslator(&t);
+    const QString file =
+        language == UiLanguage::English ? QStringLiteral("qtbase_en") : QStringLiteral("qtbase_zh_CN");
+    if (t.load(file, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&t);
+    else
+        qWarning("Qt's own texts stay as they are: %s is not among Qt's translations", qPrintable(file));
+}
 
 std::unique_ptr<English>& english() {
     static std::unique_ptr<English> e;
@@ -158,6 +177,7 @@ UiLanguage uiLanguage() {
 }
 
 bool setUiLanguage(UiLanguage language) {
+    translateQtOwnTexts(language);
     std::unique_ptr<English>& e = english();
     if (e) {
         QCoreApplication::removeTranslator(&e->translator);

@@ -19,6 +19,8 @@ UiLanguage chooseUiLanguage(const QString& option, const QLocale& system);
 
 // Switches the language: English installs the translation and translates every window as it is
 // shown; Chinese removes both. False when the translation cannot be loaded (the texts stay Chinese).
+// Either way Qt's own texts (message-box buttons, file dialogs) follow, from Qt's translations
+// (qtbase_zh_CN or qtbase_en); without them those stay in Qt's English, with a warning.
 bool setUiLanguage(UiLanguage language);
 UiLanguage uiLanguage();
 

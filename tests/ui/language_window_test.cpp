@@ -12,14 +12,17 @@
 #include "history/record_grid.h"
 #include "settings/field_catalogue.h"
 #include "sim/instrument.h"
+#include "statistics/statistics_window.h"
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
+#include "support/scripted_prompter.h"
 #include "ui_text/ui_text.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -117,6 +121,59 @@ Box answerNextBox(const std::function<void()>& trigger,
     trigger();
     EXPECT_TRUE(waitFor([&shown] { return shown.seen; }));
     return shown;
+}
+
+// The first modal window trigger brings up, handed to look as soon as it is up and then closed.
+void lookAtNextModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& look) {
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        seen = true;
+        watch.stop();
+        look(dialog);
+        dialog->reject();
+    });
+    watch.start(10);
+    trigger();
+    EXPECT_TRUE(seen);
+}
+
+QString buttonText(QWidget* box, QMessageBox::StandardButton which) {
+    auto* b = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->button(which) : nullptr;
+    return b ? b->text() : QStringLiteral("<no button>");
+}
+
+// Qt's own texts in the console's boxes and dialogs are in the console's language: the buttons of
+// its questions and messages and the title of its save dialog.
+TEST(QtOwnTexts, FollowTheConsoleLanguage) {
+    struct Case {
+        UiLanguage language;
+        const char *yes, *no, *ok, *saveTitle;
+    };
+    const Case cases[] = {{UiLanguage::Chinese, "是(&Y)", "否(&N)", "确定", "另存为"},
+                          {UiLanguage::English, "&Yes", "&No", "OK", "Save As"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(setUiLanguage(c.language));
+        SCOPED_TRACE(c.saveTitle);
+        QtPrompter prompter;
+        QString yes, no, ok, title;
+        lookAtNextModal([&] { prompter.question(QStringLiteral("您确定要开始运行吗？"), QString()); },
+                        [&](QWidget* box) {
+                            yes = buttonText(box, QMessageBox::Yes);
+                            no = buttonText(box, QMessageBox::No);
+                        });
+        lookAtNextModal([&] { prompter.message(QStringLiteral("本次测试已经保存！"), QString()); },
+                        [&](QWidget* box) { ok = buttonText(box, QMessageBox::Ok); });
+        lookAtNextModal([&] { prompter.saveFileName(QStringLiteral("a.csv"), QStringLiteral("CSV文件|*.csv")); },
+                        [&](QWidget* dialog) { title = dialog->windowTitle(); });
+        EXPECT_EQ(yes, QString::fromUtf8(c.yes));
+        EXPECT_EQ(no, QString::fromUtf8(c.no));
+        EXPECT_EQ(ok, QString::fromUtf8(c.ok));
+        EXPECT_EQ(title, QString::fromUtf8(c.saveTitle));
+    }
+    setUiLanguage(UiLanguage::Chinese);
 }
 
 class LanguageWindow : public ::testing::Test {
@@ -264,6 +321,79 @@ TEST_F(LanguageWindow, ARunShowsItsStatusJudgementsAndQuestionsInEnglish) {
     EXPECT_TRUE(judgement == u"Pass" || judgement == u"Fail") << judgement.toStdString();
     EXPECT_EQ(chinese(textsOf(window.get())).join(u'\n').toStdString(), "");
     EXPECT_FALSE(hasCjk(panels())) << panels().toStdString();
+}
+
+// A caption as the guide names it: without its accelerator or closing colon, "文件(&F)" -> "文件",
+// "规格：" -> "规格", "Specification: " -> "Specification".
+QString guideName(QString caption) {
+    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+    caption.remove(u'&');
+    caption = caption.trimmed();
+    while (caption.endsWith(u'：') || caption.endsWith(u':')) caption.chop(1);
+    return caption.trimmed();
+}
+
+// In either language the guide names every menu, menu entry and toolbar button of the console as
+// the window shows it, and every button of its other windows: the batch tab, the query window and
+// its 记录修改 window, the batch statistics and the calibration window.
+TEST_F(LanguageWindow, TheGuideNamesEveryCommandOfEveryWindowInBothLanguages) {
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
+        window.reset();
+        console.reset();
+        open(language);
+        window->openHelp();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->helpWindow()));
+        const QString guide = window->helpWindow()->browser()->toPlainText();
+        EXPECT_EQ(hasCjk(guide), language == UiLanguage::Chinese);
+
+        QStringList missing;
+        const auto check = [&](const QString& where, const QString& caption) {
+            if (!caption.isEmpty() && !guide.contains(guideName(caption))) missing << where + u' ' + caption;
+        };
+        const std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+            for (QAction* a : actions) {
+                if (a->isSeparator()) continue;
+                check(QStringLiteral("menu"), a->text());
+                if (a->menu()) walk(a->menu()->actions());
+            }
+        };
+        walk(window->menuBar()->actions());
+        const QList<QAction*> toolbar = window->findChild<QToolBar*>()->actions();
+        EXPECT_GE(toolbar.size(), 9);
+        for (QAction* a : toolbar) check(QStringLiteral("toolbar"), a->text());
+
+        const auto buttonsOf = [&](const QString& where, QWidget* w) {
+            ASSERT_NE(w, nullptr) << where.toStdString();
+            const QList<QAbstractButton*> buttons = w->findChildren<QAbstractButton*>();
+            EXPECT_FALSE(buttons.isEmpty()) << where.toStdString();
+            for (QAbstractButton* b : buttons) check(where, b->text());
+        };
+        buttonsOf(QStringLiteral("batch tab"), window->findChild<BatchTab*>());
+        window->openHistory();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->historyWindow()));
+        buttonsOf(QStringLiteral("query window"), window->historyWindow());
+        HistoryDatabase database(dir.path());
+        RecordGridModel grid(database);
+        ModifyWindow modify(TestKind::TV, grid, std::nullopt, database, *prompter, window->historyWindow());
+        modify.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&modify));
+        buttonsOf(QStringLiteral("modify window"), &modify);
+        window->openCalibration();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->calibrationWindow()));
+        buttonsOf(QStringLiteral("calibration window"), window->calibrationWindow());
+        // Its reads go to a database that is not there: the messages go to a prompter of their own.
+        varnot::testing::ScriptedPrompter quiet;
+        StatisticsWindow statistics({[] { return BatchStore(QStringLiteral("DSN=varnot-absent-source")); },
+                                     [] { return QStringLiteral("7"); }, &QDate::currentDate},
+                                    quiet);
+        statistics.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&statistics));
+        buttonsOf(QStringLiteral("statistics window"), &statistics);
+        check(QStringLiteral("statistics window"), statistics.windowTitle());
+        EXPECT_EQ(missing.join(u", ").toStdString(), "");
+        modify.close();
+    }
 }
 
 TEST_F(LanguageWindow, QueriesReadTheChosenEntriesWhateverTheirLanguage) {
