@@ -1659,11 +1659,11 @@ Channel </translation>
     </message>
     <message>
         <source>批次数据库在%1秒内没有应答，已停止等待。</source>
-        <translation>The batch database did not answer within %1 s; the save stopped waiting for it.</translation>
+        <translation>The batch database did not answer within %1 s; the console stopped waiting for it.</translation>
     </message>
     <message>
         <source>本地测试数据库在%1秒内没有应答，已停止等待。</source>
-        <translation>The local test database did not answer within %1 s; the save stopped waiting for it.</translation>
+        <translation>The local test database did not answer within %1 s; the console stopped waiting for it.</translation>
     </message>
     <message>
         <source>正在保存：第%1片，等待批次数据库应答…</source>
