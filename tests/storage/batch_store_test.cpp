@@ -449,50 +449,60 @@ TEST_P(SourceTest, EverySessionMakesTheTablesOfADatabaseThatCameBackEmpty) {
 
 TEST_P(BatchStoreTest, ASheetIsReportedStoredOnlyWhereOpeningFindsIt) {
     if (GetParam() != Engine::SQLite) GTEST_SKIP() << "a server has no file to remove";
-    const QString file = dir_.filePath(QStringLiteral("result.db"));
-    // A backup of the empty database, taken before the save.
-    const QString backup = dir_.filePath(QStringLiteral("backup.db"));
-    ASSERT_TRUE(QFile::copy(file, backup));
-    enum class Change { Removed, Replaced, ReplacedWithJournalLeft };
-    for (Change change : {Change::Removed, Change::Replaced, Change::ReplacedWithJournalLeft}) {
-        SCOPED_TRACE(int(change));
-        const QString serial = QStringLiteral("R%1").arg(int(change));
-        BatchSession session(store);
-        ASSERT_EQ(session.open(), QString());
-        ASSERT_TRUE(session.storeSheet(batchOf(serial), 1, sheetOf(), curveOf(5), kToday).ok());
-        // Between two sheets of the save the file goes away, or a backup is put in its place
-        // (with or without the journal files of the file it replaces left beside it).
-        const char* const all[] = {"", "-wal", "-shm"};
-        for (const char* suffix : all) {
-            if (change == Change::ReplacedWithJournalLeft && *suffix) continue;
-            QFile::remove(file + QString::fromLatin1(suffix));
+    // With the write-ahead log as the console registers its file, and with the driver's default
+    // rollback journal.
+    for (const QString& mode : {QStringLiteral("WAL"), QStringLiteral("DELETE")}) {
+        SCOPED_TRACE(mode.toStdString());
+        const QString file = dir_.filePath(QStringLiteral("result-%1.db").arg(mode));
+        const QString name = QStringLiteral("replaced%1%2").arg(mode).arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(testing::registerSources(
+            testing::sqliteSource(name, file).replace(QStringLiteral("JournalMode = WAL"), QStringLiteral("JournalMode = ") + mode)));
+        BatchStore store(name + QStringLiteral(";UID=sa;Password=;"));
+        ASSERT_EQ(store.ensureSchema(), QString());
+        // A backup of the empty database, taken before the save.
+        const QString backup = dir_.filePath(QStringLiteral("backup-%1.db").arg(mode));
+        ASSERT_TRUE(QFile::copy(file, backup));
+        enum class Change { Removed, Replaced, ReplacedWithJournalLeft };
+        for (Change change : {Change::Removed, Change::Replaced, Change::ReplacedWithJournalLeft}) {
+            SCOPED_TRACE(int(change));
+            const QString serial = QStringLiteral("R%1").arg(int(change));
+            BatchSession session(store);
+            ASSERT_EQ(session.open(), QString());
+            ASSERT_TRUE(session.storeSheet(batchOf(serial), 1, sheetOf(), curveOf(5), kToday).ok());
+            // Between two sheets of the save the file goes away, or a backup is put in its place
+            // (with or without the journal files of the file it replaces left beside it).
+            const char* const all[] = {"", "-wal", "-shm"};
+            for (const char* suffix : all) {
+                if (change == Change::ReplacedWithJournalLeft && *suffix) continue;
+                QFile::remove(file + QString::fromLatin1(suffix));
+            }
+            if (change != Change::Removed) {
+                const QString copy = dir_.filePath(QStringLiteral("restoring.db"));
+                ASSERT_TRUE(QFile::copy(backup, copy));
+                ASSERT_TRUE(QFile::rename(copy, file));
+            }
+            // The save stops at the next sheet and says why.
+            const StoreResult r = session.storeSheet(batchOf(serial), 2, sheetOf(), curveOf(5), kToday);
+            EXPECT_EQ(r.status, StoreResult::DatabaseError);
+            EXPECT_TRUE(r.detail.startsWith(QStringLiteral("数据库文件在保存时被移走或替换："))) << r.detail.toStdString();
+            EXPECT_FALSE(session.isOpen());
+            // The next save, in the file the source names now: sheets 2 and 3, whose batch row went
+            // with the old file, bring it along, so 打开 finds them.
+            BatchSession next(store);
+            ASSERT_EQ(next.open(), QString());
+            for (int k = 2; k <= 3; ++k) ASSERT_TRUE(next.storeSheet(batchOf(serial), k, sheetOf(), curveOf(5), kToday).ok()) << k;
+            next.close();
+            const BatchContents opened = store.loadBatch(serial);
+            EXPECT_TRUE(opened.error.isEmpty()) << opened.error.toStdString();
+            ASSERT_TRUE(opened.batch.has_value());
+            EXPECT_EQ(opened.batch->spec, u"KDB-520VF");
+            EXPECT_EQ(opened.sheets.size(), 2u);
+            EXPECT_EQ(opened.curves.size(), 2u);
+            // The file is whole.
+            BatchStore::RunResult check = store.run(QStringLiteral("PRAGMA integrity_check"));
+            ASSERT_FALSE(check.rows.empty()) << check.status.toStdString();
+            EXPECT_EQ(check.rows[0].value(0).toString(), u"ok");
         }
-        if (change != Change::Removed) {
-            const QString copy = dir_.filePath(QStringLiteral("restoring.db"));
-            ASSERT_TRUE(QFile::copy(backup, copy));
-            ASSERT_TRUE(QFile::rename(copy, file));
-        }
-        // The save stops at the next sheet and says why.
-        const StoreResult r = session.storeSheet(batchOf(serial), 2, sheetOf(), curveOf(5), kToday);
-        EXPECT_EQ(r.status, StoreResult::DatabaseError);
-        EXPECT_TRUE(r.detail.startsWith(QStringLiteral("数据库文件在保存时被移走或替换："))) << r.detail.toStdString();
-        EXPECT_FALSE(session.isOpen());
-        // The next save, in the file the source names now: sheets 2 and 3, whose batch row went
-        // with the old file, bring it along, so 打开 finds them.
-        BatchSession next(store);
-        ASSERT_EQ(next.open(), QString());
-        for (int k = 2; k <= 3; ++k) ASSERT_TRUE(next.storeSheet(batchOf(serial), k, sheetOf(), curveOf(5), kToday).ok()) << k;
-        next.close();
-        const BatchContents opened = store.loadBatch(serial);
-        EXPECT_TRUE(opened.error.isEmpty()) << opened.error.toStdString();
-        ASSERT_TRUE(opened.batch.has_value());
-        EXPECT_EQ(opened.batch->spec, u"KDB-520VF");
-        EXPECT_EQ(opened.sheets.size(), 2u);
-        EXPECT_EQ(opened.curves.size(), 2u);
-        // The file is whole.
-        BatchStore::RunResult check = store.run(QStringLiteral("PRAGMA integrity_check"));
-        ASSERT_FALSE(check.rows.empty()) << check.status.toStdString();
-        EXPECT_EQ(check.rows[0].value(0).toString(), u"ok");
     }
 }
 
