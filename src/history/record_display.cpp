@@ -146,18 +146,28 @@ bool recordDisplayable(const StoredRecord& record, QString* error) {
     return false;
 }
 
+namespace {
+
+// The stored value of the kind's column that holds `source` (null when the kind has none).
+QVariant sourceValue(const StoredRecord& record, ColumnSource source) {
+    const KindColumn* c = kindColumn(record.kind, source);
+    return c ? record.values.value(QString::fromUtf8(c->name)) : QVariant();
+}
+
+}  // namespace
+
 std::optional<bool> recordAfterBoiling(const StoredRecord& record) {
-    if (record.kind == TestKind::Electrolyte) return std::nullopt;
-    const auto truth = [&](const char* column) {
-        const QVariant v = record.values.value(QString::fromUtf8(column));
+    // A kind without boiling columns (electrolyte) was tested under neither.
+    const auto truth = [&](ColumnSource source) {
+        const QVariant v = sourceValue(record, source);
         if (v.isNull()) return false;
         // Stored as a yes/no column: SQLite hands back 0/1 (or a text an older save wrote).
         const QString text = v.toString().trimmed();
         return text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"-1";
     };
     // The switch takes 水煮前, then 水煮后: a record marked both is shown as after boiling.
-    if (truth("水煮后")) return true;
-    if (truth("水煮前")) return false;
+    if (truth(ColumnSource::AfterBoiling)) return true;
+    if (truth(ColumnSource::BeforeBoiling)) return false;
     return std::nullopt;
 }
 
@@ -254,7 +264,8 @@ bool displayRecord(Live& live, int s, const StoredRecord& record, QString* error
             const int a = integer(state, Field::RiseTime, s);
             if (a >= 1 && a <= span) state.field(Field::ReadoutTA, s) = state.field(Field::RiseTime, s);
             markA(a);
-            const int b = toInt16(fieldText(record.values.value(QStringLiteral("采样次数")), false)).value;
+            // Point B: the sample of the highest voltage, as the test was saved.
+            const int b = toInt16(fieldText(sourceValue(record, ColumnSource::PeakSample), false)).value;
             if (b >= 1 && b <= span) {
                 state.field(Field::ReadoutTB, s) = QString::number(b);
                 curves.yTV[s] = float(yChannelVoltage(curves.V[s][std::size_t(b)], refV));

@@ -97,4 +97,10 @@ const KindColumn* kindColumn(TestKind kind, QStringView name) {
     return nullptr;
 }
 
+const KindColumn* kindColumn(TestKind kind, ColumnSource source) {
+    for (const KindColumn& c : kindTable(kind).columns)
+        if (c.source == source) return &c;
+    return nullptr;
+}
+
 }  // namespace varnot

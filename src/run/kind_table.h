@@ -89,6 +89,8 @@ std::span<const KindTable> kindTables();
 const KindTable& kindTable(TestKind kind);
 // The kind's column of that name; nullptr when it has none.
 const KindColumn* kindColumn(TestKind kind, QStringView name);
+// The kind's first column that takes its value from `source`; nullptr when it has none.
+const KindColumn* kindColumn(TestKind kind, ColumnSource source);
 
 // The record-name column, the first of every kind.
 inline constexpr char kRecordNameColumn[] = "测试编号";
