@@ -9,6 +9,7 @@
 #include "history/history_window.h"
 #include "statistics/statistics_window.h"
 #include "report/report_printer.h"
+#include "run/kind_table.h"
 #include "settings/field_catalogue.h"
 #include "settings/validation.h"
 #include "ui_text/ui_text.h"
@@ -347,7 +348,9 @@ QWidget* ConsoleWindow::buildGroupSwitches(int group) {
     };
     auto b = makeSet(QStringLiteral("水煮参数") + range + QStringLiteral("："), {QStringLiteral("水煮前："), QStringLiteral("水煮后：")},
                      [this, group](int id) { console_.selectBoiling(group, id ? Console::Boiling::After : Console::Boiling::Before); });
-    auto k = makeSet(QStringLiteral("测试参数") + range, {QStringLiteral("TV测试："), QStringLiteral("漏电流："), QStringLiteral("电解液：")},
+    std::vector<QString> kindCaptions;
+    for (const KindTable& kind : kindTables()) kindCaptions.push_back(QString::fromUtf8(kind.switchCaption));
+    auto k = makeSet(QStringLiteral("测试参数") + range, kindCaptions,
                      [this, group](int id) { console_.selectKind(group, static_cast<TestKind>(id)); });
     auto l = makeSet(QStringLiteral("参数联动") + range, {QStringLiteral("参数联动"), QStringLiteral("不 联 动")},
                      [this, group](int id) { console_.selectLinkage(group, id == 0); });

@@ -1,6 +1,7 @@
 #include "console/test_saver.h"
 
 #include "common/text_number.h"
+#include "run/kind_table.h"
 #include "run/test_kinds.h"
 #include "settings/setting_keys.h"
 
@@ -22,76 +23,56 @@ QString channelName(int ch) { return QStringLiteral("第%1路").arg(ch + 1); }
 
 }  // namespace
 
+namespace {
+
+// Whether the test got as far as the column's value: a result it never reached is stored as NULL,
+// never as a measured 0.
+bool reached(const ChannelTest& t, Reached r) {
+    // A spark slot the test never filled holds no spark: no voltage and no time.
+    const auto spark = [&](Field voltage) { return t.finished || t.field(voltage) != u"0"; };
+    switch (r) {
+        case Reached::Always: return true;
+        case Reached::PointA: return t.firstMark;
+        case Reached::End: return t.finished;
+        case Reached::Peak: return t.samples() > 2;
+        case Reached::EndOrPeak: return t.finished || t.samples() > 2;
+        case Reached::Spark1: return spark(Field::Spark1Voltage);
+        case Reached::Spark2: return spark(Field::Spark2Voltage);
+        case Reached::Spark3: return spark(Field::Spark3Voltage);
+    }
+    return true;
+}
+
+QVariant storedValue(const ChannelTest& t, const KindColumn& c) {
+    switch (c.source) {
+        case ColumnSource::Field:
+            return reached(t, c.reached) ? QVariant(t.field(c.field)) : kNullText;
+        case ColumnSource::RecordName:
+            return t.recordName;
+        case ColumnSource::SampleCount:
+            return t.samples();
+        case ColumnSource::PeakSample:
+            return t.samples() > 0 ? QVariant(static_cast<int>(t.tVmax)) : QVariant(QMetaType::fromType<int>());
+        case ColumnSource::BeforeBoiling:
+            return !t.afterBoiling;
+        case ColumnSource::AfterBoiling:
+            return t.afterBoiling;
+        // The position code names the head (H…) or the tail (T…) of the sheet.
+        case ColumnSource::HeadPosition:
+            return t.position.startsWith(u'H') ? QVariant(t.position) : QVariant();
+        case ColumnSource::TailPosition:
+            return t.position.startsWith(u'T') ? QVariant(t.position) : QVariant();
+    }
+    return {};
+}
+
+}  // namespace
+
 StoredTest storedTestOf(const ChannelTest& t) {
     StoredTest st;
     st.kind = t.kind;
     st.recordName = t.recordName;
-    const auto f = [&](Field field) { return QVariant(t.field(field)); };
-    // A result the test never reached is stored as NULL, never as a measured 0.
-    const bool finished = t.finished;
-    const auto result = [&](Field field, bool reached) { return reached ? f(field) : kNullText; };
-    // The position code names the head (H…) or the tail (T…) of the sheet.
-    const QVariant head = t.position.startsWith(u'H') ? QVariant(t.position) : QVariant();
-    const QVariant tail = t.position.startsWith(u'T') ? QVariant(t.position) : QVariant();
-    const int samples = t.samples();
-    QMap<QString, QVariant>& v = st.values;
-    v[QStringLiteral("测试编号")] = t.recordName;
-    switch (t.kind) {
-        case TestKind::TV:
-            v[QStringLiteral("化成电压")] = f(Field::FormationVoltage);
-            v[QStringLiteral("测试电流")] = f(Field::TestCurrent);
-            v[QStringLiteral("延迟时间")] = f(Field::DelayTime);
-            v[QStringLiteral("升压时间指标")] = f(Field::RiseTimeLimit);
-            v[QStringLiteral("升压时间")] = result(Field::RiseTime, t.firstMark);
-            v[QStringLiteral("TV值")] = result(Field::TvValue, finished);
-            v[QStringLiteral("TV特性")] = f(Field::TvJudgement);
-            v[QStringLiteral("水温度")] = f(Field::WaterTemperature);
-            // Point B of a stored TV test is drawn at this sample.
-            v[QStringLiteral("采样次数")] =
-                samples > 0 ? QVariant(static_cast<int>(t.tVmax)) : QVariant(QMetaType::fromType<int>());
-            v[QStringLiteral("Vmax")] = result(Field::ReadoutVm, samples > 2);
-            break;
-        case TestKind::Leakage:
-            v[QStringLiteral("漏电流电压")] = f(Field::LeakageVoltage);
-            v[QStringLiteral("测试电流")] = f(Field::TestCurrent);
-            v[QStringLiteral("漏电流指标")] = f(Field::LeakageLimit);
-            v[QStringLiteral("测试时间")] = f(Field::LeakageTestTime);
-            v[QStringLiteral("漏电流")] = result(Field::LeakageCurrent, finished);
-            v[QStringLiteral("水温度")] = f(Field::WaterTemperature);
-            v[QStringLiteral("漏电流特性")] = f(Field::LeakageJudgement);
-            v[QStringLiteral("采样次数")] = samples;
-            break;
-        case TestKind::Electrolyte: {
-            // A spark slot the test never filled holds no spark: no voltage and no time.
-            const auto spark = [&](Field voltage) { return finished || t.field(voltage) != u"0"; };
-            v[QStringLiteral("测试电流")] = f(Field::ElecCurrent);
-            v[QStringLiteral("设定电压")] = f(Field::ElecSetVoltage);
-            v[QStringLiteral("参考电压")] = f(Field::ElecReference);
-            v[QStringLiteral("闪火延时")] = f(Field::SparkDelay);
-            v[QStringLiteral("闪火修正")] = f(Field::SparkCorrection);
-            v[QStringLiteral("最大电压")] = result(Field::MaxVoltage, finished || samples > 2);
-            v[QStringLiteral("最小电压")] = result(Field::MinVoltage, finished || spark(Field::Spark1Voltage));
-            v[QStringLiteral("火花电压1")] = result(Field::Spark1Voltage, spark(Field::Spark1Voltage));
-            v[QStringLiteral("火花时间1")] = result(Field::Spark1Time, spark(Field::Spark1Voltage));
-            v[QStringLiteral("火花电压2")] = result(Field::Spark2Voltage, spark(Field::Spark2Voltage));
-            v[QStringLiteral("火花时间2")] = result(Field::Spark2Time, spark(Field::Spark2Voltage));
-            v[QStringLiteral("火花电压3")] = result(Field::Spark3Voltage, spark(Field::Spark3Voltage));
-            v[QStringLiteral("火花时间3")] = result(Field::Spark3Time, spark(Field::Spark3Voltage));
-            v[QStringLiteral("判定结果")] = f(Field::ElecJudgement);
-            v[QStringLiteral("采样次数")] = samples;
-            v[QStringLiteral("测试人")] = f(Field::ElecOperator);
-            v[QStringLiteral("测试日期")] = f(Field::ElecTestDate);
-            break;
-        }
-    }
-    if (t.kind != TestKind::Electrolyte) {
-        v[QStringLiteral("水煮前")] = !t.afterBoiling;
-        v[QStringLiteral("水煮后")] = t.afterBoiling;
-        v[QStringLiteral("头位置")] = head;
-        v[QStringLiteral("尾位置")] = tail;
-        v[QStringLiteral("测试人")] = f(Field::TvOperator);
-        v[QStringLiteral("测试日期")] = f(Field::TvTestDate);
-    }
+    for (const KindColumn& c : kindTable(t.kind).columns) st.values[QString::fromUtf8(c.name)] = storedValue(t, c);
     st.volts = t.volts;
     st.amps = t.amps;
     return st;

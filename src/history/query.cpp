@@ -1,16 +1,19 @@
 #include "history/query.h"
 
 #include "common/text_number.h"
+#include "run/kind_table.h"
 #include "storage/sql_support.h"
 #include "storage/local_records.h"
 
 #include <QDate>
 
+#include <vector>
+
 namespace varnot {
 
 namespace {
 
-const QString kDateColumn = QStringLiteral("测试日期");
+const QString kDateName = QString::fromUtf8(kDateColumn);
 
 // Items 4 and 5 of each list are text columns, item 6 the date column.
 constexpr int kFirstTextItem = 3, kDateItem = 5;
@@ -25,12 +28,11 @@ bool isTextItem(TestKind kind, const QString& column) {
 }
 
 bool isDateItem(TestKind kind, const QString& column) {
-    return itemOf(kind, column) == kDateItem || column == kDateColumn;
+    return itemOf(kind, column) == kDateItem || column == kDateName;
 }
 
-std::optional<LocalColumnType> columnType(TestKind kind, const QString& column) {
-    for (const LocalColumn& c : parameterColumns(kind))
-        if (c.name == column) return c.type;
+std::optional<ColumnType> columnType(TestKind kind, const QString& column) {
+    if (const KindColumn* c = kindColumn(kind, column)) return c->type;
     return std::nullopt;
 }
 
@@ -42,8 +44,11 @@ bool isComparison(const QString& op) {
 }  // namespace
 
 const QStringList& historyKindNames() {
-    static const QStringList names = {QStringLiteral("TV测试"), QStringLiteral("漏电流测试"),
-                                      QStringLiteral("电解液测试")};
+    static const QStringList names = [] {
+        QStringList out;
+        for (const KindTable& k : kindTables()) out << QString::fromUtf8(k.name);
+        return out;
+    }();
     return names;
 }
 
@@ -54,26 +59,19 @@ std::optional<TestKind> historyKindOf(const QString& name) {
 }
 
 const QStringList& conditionColumns(TestKind kind) {
-    static const QStringList tv = {QStringLiteral("化成电压"), QStringLiteral("测试电流"),
-                                   QStringLiteral("升压时间"), QStringLiteral("测试编号"),
-                                   QStringLiteral("测试人"),   kDateColumn};
-    static const QStringList leakage = {QStringLiteral("漏电流电压"), QStringLiteral("漏电流"),
-                                        QStringLiteral("测试时间"),   QStringLiteral("测试编号"),
-                                        QStringLiteral("测试人"),     kDateColumn};
-    // 火花电压 names no column of the electrolyte table (it has 火花电压1..3): a query on it finds
-    // nothing, as it always has.
-    static const QStringList electrolyte = {QStringLiteral("测试电流"), QStringLiteral("设定电压"),
-                                            QStringLiteral("火花电压"), QStringLiteral("测试编号"),
-                                            QStringLiteral("测试人"),   kDateColumn};
-    switch (kind) {
-        case TestKind::TV:
-            return tv;
-        case TestKind::Leakage:
-            return leakage;
-        case TestKind::Electrolyte:
-            break;
-    }
-    return electrolyte;
+    // The columns the kinds table offers, at their items.
+    static const auto lists = [] {
+        std::vector<QStringList> all;
+        for (const KindTable& k : kindTables()) {
+            QStringList items(kDateItem + 1);
+            for (const KindColumn& c : k.columns)
+                if (c.condition > 0) items[c.condition - 1] = QString::fromUtf8(c.name);
+            if (k.unmatchedCondition > 0) items[k.unmatchedCondition - 1] = QString::fromUtf8(k.unmatchedConditionName);
+            all.push_back(items);
+        }
+        return all;
+    }();
+    return lists[static_cast<std::size_t>(kind)];
 }
 
 const QStringList& historyOperators() {
@@ -95,7 +93,7 @@ QString qstr(const HistoryQuery& q) {
         if (q.op == kBetween)
             return head + QStringLiteral("测试日期 between #") + q.value1 + QStringLiteral("# AND #") +
                    q.value2 + u'#';
-        return head + kDateColumn + q.op + u'#' + q.value1 + u'#';
+        return head + kDateName + q.op + u'#' + q.value1 + u'#';
     }
     if (q.op == kBetween)
         return head + q.column + QStringLiteral(" between ") + q.value1 + QStringLiteral(" AND ") + q.value2;

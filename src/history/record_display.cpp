@@ -4,6 +4,7 @@
 #include "acquisition/plot_axes.h"
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
+#include "run/kind_table.h"
 #include "settings/validation.h"
 #include "storage/sql_support.h"
 #include "storage/local_records.h"
@@ -20,53 +21,6 @@ namespace varnot {
 namespace {
 
 const QColor kRed(Qt::red), kBlack(Qt::black);
-
-struct FieldSource {
-    Field field;
-    const char* column;
-};
-
-// Which column fills which field of the slot.
-const FieldSource kTvFields[] = {
-    {Field::FormationVoltage, "化成电压"}, {Field::TestCurrent, "测试电流"},
-    {Field::DelayTime, "延迟时间"},        {Field::RiseTimeLimit, "升压时间指标"},
-    {Field::RiseTime, "升压时间"},         {Field::TvValue, "TV值"},
-    {Field::WaterTemperature, "水温度"},   {Field::TvJudgement, "TV特性"},
-    {Field::TvTestNumber, "测试编号"},     {Field::ReadoutVm, "Vmax"},
-    {Field::ReadoutTA, "升压时间"},        {Field::TvOperator, "测试人"},
-    {Field::TvTestDate, "测试日期"},
-};
-const FieldSource kLeakageFields[] = {
-    {Field::LeakageVoltage, "漏电流电压"},   {Field::TestCurrent, "测试电流"},
-    {Field::LeakageLimit, "漏电流指标"},     {Field::LeakageTestTime, "测试时间"},
-    {Field::LeakageCurrent, "漏电流"},       {Field::WaterTemperature, "水温度"},
-    {Field::LeakageJudgement, "漏电流特性"}, {Field::TvTestNumber, "测试编号"},
-    {Field::ReadoutTB, "采样次数"},          {Field::TvOperator, "测试人"},
-    {Field::TvTestDate, "测试日期"},
-};
-const FieldSource kElectrolyteFields[] = {
-    {Field::ElecCurrent, "测试电流"},     {Field::ElecSetVoltage, "设定电压"},
-    {Field::ElecReference, "参考电压"},   {Field::SparkDelay, "闪火延时"},
-    {Field::SparkCorrection, "闪火修正"}, {Field::MaxVoltage, "最大电压"},
-    {Field::MinVoltage, "最小电压"},      {Field::Spark1Voltage, "火花电压1"},
-    {Field::Spark1Time, "火花时间1"},     {Field::Spark2Voltage, "火花电压2"},
-    {Field::Spark2Time, "火花时间2"},     {Field::Spark3Voltage, "火花电压3"},
-    {Field::Spark3Time, "火花时间3"},     {Field::ElecJudgement, "判定结果"},
-    {Field::ElecTestNumber, "测试编号"},  {Field::ReadoutTA, "采样次数"},
-    {Field::ElecOperator, "测试人"},      {Field::ElecTestDate, "测试日期"},
-};
-
-std::span<const FieldSource> fieldsOf(TestKind kind) {
-    switch (kind) {
-        case TestKind::TV:
-            return kTvFields;
-        case TestKind::Leakage:
-            return kLeakageFields;
-        case TestKind::Electrolyte:
-            break;
-    }
-    return kElectrolyteFields;
-}
 
 // A stored value as a field shows it: numbers in their shortest text, dates as yyyy/mm/dd.
 QString fieldText(const QVariant& v, bool date) {
@@ -100,7 +54,7 @@ std::optional<StoredRecord> readStoredRecord(QSqlDatabase db, TestKind kind, con
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ? AND %2 = ?")
-                  .arg(quoteIdentifier(parameterTable(kind)), quoteIdentifier(QStringLiteral("测试编号"))));
+                  .arg(quoteIdentifier(parameterTable(kind)), quoteIdentifier(QString::fromUtf8(kRecordNameColumn))));
     q.addBindValue(record.rowid);
     q.addBindValue(record.name);
     if (!q.exec() || !q.next()) return fail(QStringLiteral("记录已不存在"));
@@ -152,17 +106,21 @@ float zoomForSpan(int span) {
 }
 
 void fillRecordFields(ConsoleState& state, int s, const StoredRecord& record, QStringList* refused) {
-    for (const FieldSource& f : fieldsOf(record.kind)) {
-        const QString column = QString::fromUtf8(f.column);
-        const QString text = fieldText(record.values.value(column), column == u"测试日期");
-        // A value the record does not hold (NULL) shows as empty: nothing of it to check.
-        if (refused && !text.isEmpty()) {
-            if (const QString why = storedValueRefusal(f.field, s, text); !why.isEmpty()) {
-                *refused << why;
-                continue;
+    // Each column of the kind fills the field it was saved from (and a readout beside it).
+    for (const KindColumn& c : kindTable(record.kind).columns) {
+        const QString column = QString::fromUtf8(c.name);
+        const QString text = fieldText(record.values.value(column), c.type == ColumnType::Date);
+        for (const Field field : {c.field, c.alsoShown}) {
+            if (field == Field::Count) continue;
+            // A value the record does not hold (NULL) shows as empty: nothing of it to check.
+            if (refused && !text.isEmpty()) {
+                if (const QString why = storedValueRefusal(field, s, text); !why.isEmpty()) {
+                    *refused << why;
+                    continue;
+                }
             }
+            state.field(field, s) = text;
         }
-        state.field(f.field, s) = text;
     }
 }
 
@@ -188,18 +146,28 @@ bool recordDisplayable(const StoredRecord& record, QString* error) {
     return false;
 }
 
+namespace {
+
+// The stored value of the kind's column that holds `source` (null when the kind has none).
+QVariant sourceValue(const StoredRecord& record, ColumnSource source) {
+    const KindColumn* c = kindColumn(record.kind, source);
+    return c ? record.values.value(QString::fromUtf8(c->name)) : QVariant();
+}
+
+}  // namespace
+
 std::optional<bool> recordAfterBoiling(const StoredRecord& record) {
-    if (record.kind == TestKind::Electrolyte) return std::nullopt;
-    const auto truth = [&](const char* column) {
-        const QVariant v = record.values.value(QString::fromUtf8(column));
+    // A kind without boiling columns (electrolyte) was tested under neither.
+    const auto truth = [&](ColumnSource source) {
+        const QVariant v = sourceValue(record, source);
         if (v.isNull()) return false;
         // Stored as a yes/no column: SQLite hands back 0/1 (or a text an older save wrote).
         const QString text = v.toString().trimmed();
         return text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"-1";
     };
     // The switch takes 水煮前, then 水煮后: a record marked both is shown as after boiling.
-    if (truth("水煮后")) return true;
-    if (truth("水煮前")) return false;
+    if (truth(ColumnSource::AfterBoiling)) return true;
+    if (truth(ColumnSource::BeforeBoiling)) return false;
     return std::nullopt;
 }
 
@@ -296,7 +264,8 @@ bool displayRecord(Live& live, int s, const StoredRecord& record, QString* error
             const int a = integer(state, Field::RiseTime, s);
             if (a >= 1 && a <= span) state.field(Field::ReadoutTA, s) = state.field(Field::RiseTime, s);
             markA(a);
-            const int b = toInt16(fieldText(record.values.value(QStringLiteral("采样次数")), false)).value;
+            // Point B: the sample of the highest voltage, as the test was saved.
+            const int b = toInt16(fieldText(sourceValue(record, ColumnSource::PeakSample), false)).value;
             if (b >= 1 && b <= span) {
                 state.field(Field::ReadoutTB, s) = QString::number(b);
                 curves.yTV[s] = float(yChannelVoltage(curves.V[s][std::size_t(b)], refV));

@@ -2,6 +2,7 @@
 
 #include "common/text_number.h"
 #include "history/query.h"
+#include "run/kind_table.h"
 #include "settings/field_catalogue.h"
 #include "state/console_state.h"
 #include "storage/sql_support.h"
@@ -9,34 +10,32 @@
 
 #include <QSqlQuery>
 
+#include <vector>
+
 namespace varnot {
 
 const QStringList& modifiableColumns(TestKind kind) {
-    static const QStringList tv = {"化成电压", "测试电流", "延迟时间", "升压时间指标", "升压时间",
-                                   "TV值",     "水温度",   "TV特性",   "水煮前",       "水煮后",
-                                   "头位置",   "尾位置",   "测试人",   "测试日期"};
-    static const QStringList leakage = {"漏电流电压", "测试电流",   "漏电流指标", "测试时间", "漏电流",
-                                        "水温度",     "漏电流特性", "水煮前",     "水煮后",   "头位置",
-                                        "尾位置",     "测试人",     "测试日期"};
-    static const QStringList electrolyte = {
-        "测试电流",  "设定电压",  "参考电压",  "闪火延时",  "闪火修正",  "最大电压", "最小电压", "火花电压1",
-        "火花时间1", "火花电压2", "火花时间2", "火花电压3", "火花时间3", "判定结果", "测试人",   "测试日期"};
-    switch (kind) {
-        case TestKind::TV:
-            return tv;
-        case TestKind::Leakage:
-            return leakage;
-        case TestKind::Electrolyte:
-            break;
-    }
-    return electrolyte;
+    // The columns the kinds table offers for correction, at their items.
+    static const auto lists = [] {
+        std::vector<QStringList> all;
+        for (const KindTable& k : kindTables()) {
+            QStringList items;
+            for (const KindColumn& c : k.columns)
+                if (c.editItem > 0) {
+                    if (items.size() < c.editItem) items.resize(c.editItem);
+                    items[c.editItem - 1] = QString::fromUtf8(c.name);
+                }
+            all.push_back(items);
+        }
+        return all;
+    }();
+    return lists[static_cast<std::size_t>(kind)];
 }
 
 std::optional<QVariant> modifiedValue(TestKind kind, const QString& column, const QString& text) {
     if (!modifiableColumns(kind).contains(column)) return std::nullopt;
-    for (const LocalColumn& c : parameterColumns(kind)) {
-        if (c.name != column) continue;
-        switch (c.type) {
+    if (const KindColumn* c = kindColumn(kind, column)) {
+        switch (c->type) {
             case LocalColumnType::Text:
                 return QVariant(text);
             case LocalColumnType::Number: {
@@ -64,42 +63,25 @@ std::optional<QVariant> modifiedValue(TestKind kind, const QString& column, cons
 
 namespace {
 
-struct RangedColumn {
-    TestKind kind;
-    const char* column;
-    Field field;  // the console entry whose range the column keeps
-};
-const RangedColumn kRangedColumns[] = {
-    {TestKind::TV, "化成电压", Field::FormationVoltage},
-    {TestKind::TV, "测试电流", Field::TestCurrent},
-    {TestKind::TV, "延迟时间", Field::DelayTime},
-    {TestKind::TV, "升压时间指标", Field::RiseTimeLimit},
-    {TestKind::Leakage, "漏电流电压", Field::LeakageVoltage},
-    {TestKind::Leakage, "测试电流", Field::TestCurrent},
-    {TestKind::Leakage, "漏电流指标", Field::LeakageLimit},
-    {TestKind::Leakage, "测试时间", Field::LeakageTestTime},
-    {TestKind::Electrolyte, "测试电流", Field::ElecCurrent},
-    {TestKind::Electrolyte, "设定电压", Field::ElecSetVoltage},
-    {TestKind::Electrolyte, "参考电压", Field::ElecReference},
-    {TestKind::Electrolyte, "闪火延时", Field::SparkDelay},
-    {TestKind::Electrolyte, "闪火修正", Field::SparkCorrection},
-};
-
-// The columns the shown span is made of (see displaySpan).
+// The columns the shown span is made of (the fields displaySpan adds up).
 bool spanColumn(TestKind kind, const QString& column) {
+    const KindColumn* c = kindColumn(kind, column);
+    if (!c) return false;
     switch (kind) {
         case TestKind::TV:
-            return column == u"升压时间" || column == u"延迟时间";
+            return c->field == Field::RiseTime || c->field == Field::DelayTime;
         case TestKind::Leakage:
-            return column == u"测试时间";
+            return c->field == Field::LeakageTestTime;
         case TestKind::Electrolyte:
             break;
     }
-    return column == u"闪火延时" || column == u"火花时间1";
+    return c->field == Field::SparkDelay || c->field == Field::Spark1Time;
 }
 
-bool judgementColumn(const QString& column) {
-    return column == u"TV特性" || column == u"漏电流特性" || column == u"判定结果";
+bool judgementColumn(TestKind kind, const QString& column) {
+    const KindColumn* c = kindColumn(kind, column);
+    return c && (c->field == Field::TvJudgement || c->field == Field::LeakageJudgement ||
+                 c->field == Field::ElecJudgement);
 }
 
 }  // namespace
@@ -107,16 +89,17 @@ bool judgementColumn(const QString& column) {
 std::optional<QString> modificationRefusal(const StoredRecord& record, const QString& column,
                                            const QVariant& value) {
     const QString refused = QStringLiteral("记录 ") + record.name + QStringLiteral(" 未修改：");
-    if (judgementColumn(column)) {
+    if (judgementColumn(record.kind, column)) {
         const QString t = value.toString();
         if (t == u"合格" || t == u"不合格" || t == u"待定") return std::nullopt;
         return refused + column + QStringLiteral("只能是“合格”、“不合格”或“待定”");
     }
+    // A parameter column keeps the range of the console entry it was saved from.
     std::optional<double> low, high;
-    for (const RangedColumn& r : kRangedColumns) {
-        if (r.kind != record.kind || column != QString::fromUtf8(r.column)) continue;
-        low = fieldSpec(r.field).low;
-        high = fieldSpec(r.field).high;
+    const KindColumn* c = kindColumn(record.kind, column);
+    if (c && c->source == ColumnSource::Field && fieldSpec(c->field).entry == FieldEntry::Numeric) {
+        low = fieldSpec(c->field).low;
+        high = fieldSpec(c->field).high;
     }
     const double v = value.toDouble();
     if (spanColumn(record.kind, column)) {
@@ -149,7 +132,7 @@ bool modifyRecord(QSqlDatabase db, TestKind kind, const RecordRef& record, const
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ? AND %3 = ?")
                   .arg(quoteIdentifier(parameterTable(kind)), quoteIdentifier(column),
-                       quoteIdentifier(QStringLiteral("测试编号"))));
+                       quoteIdentifier(QString::fromUtf8(kRecordNameColumn))));
     q.addBindValue(value);
     q.addBindValue(record.rowid);
     q.addBindValue(record.name);

@@ -1,6 +1,7 @@
 #include "history/record_grid.h"
 
 #include "common/text_number.h"
+#include "run/kind_table.h"
 #include "storage/sql_support.h"
 #include "storage/local_records.h"
 
@@ -20,7 +21,7 @@ namespace varnot {
 
 namespace {
 
-const QString kRecordColumn = QStringLiteral("测试编号");
+const QString kRecordColumn = QString::fromUtf8(kRecordNameColumn);
 // Another console may be saving into the same file: its write is waited for, this long.
 constexpr int kHistoryBusyWaitMs = 5000;
 
@@ -280,8 +281,8 @@ QVariant RecordGridModel::headerData(int section, Qt::Orientation o, int role) c
     // the newest first at the first click.
     if (o == Qt::Horizontal && role == Qt::InitialSortOrderRole) {
         const QString name = columns_.value(section);
-        return name == u"测试日期" || name == u"测试编号" ? QVariant(int(Qt::DescendingOrder))
-                                                          : QVariant(int(Qt::AscendingOrder));
+        return name == QString::fromUtf8(kDateColumn) || name == kRecordColumn ? QVariant(int(Qt::DescendingOrder))
+                                                                              : QVariant(int(Qt::AscendingOrder));
     }
     if (role != Qt::DisplayRole) return {};
     return o == Qt::Horizontal ? QVariant(columns_.value(section)) : QVariant(QString());

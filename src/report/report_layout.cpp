@@ -1,61 +1,24 @@
 #include "report/report_layout.h"
 
+#include "run/kind_table.h"
+
 #include <algorithm>
-#include <span>
+#include <vector>
 
 namespace varnot {
 namespace {
 
-// A printed line: caption, the field's text, unit, joined without blanks.
-struct Line {
-    const char* caption;
-    Field field;
-    const char* unit;
-};
-
-const Line kTvLines[] = {
-    {"化成电压：", Field::FormationVoltage, "V"}, {"测试电流：", Field::TestCurrent, "mA"},
-    {"延迟时间：", Field::DelayTime, "S"},        {"升压时间指标：", Field::RiseTimeLimit, "S"},
-    {"升压时间：", Field::RiseTime, "S"},         {"TV值0：", Field::TvValue, "V"},
-    {"TV特性：", Field::TvJudgement, ""},         {"测试员：", Field::TvOperator, ""},
-    {"测试编号：", Field::TvTestNumber, ""},      {"测试日期：", Field::TvTestDate, ""},
-};
-const Line kLeakageLines[] = {
-    {"漏电流电压：", Field::LeakageVoltage, "V"}, {"测试电流：", Field::TestCurrent, "mA"},
-    {"漏电流指标：", Field::LeakageLimit, "mA"},  {"测试时间：", Field::LeakageTestTime, "S"},
-    {"漏电流：", Field::LeakageCurrent, "mA"},    {"漏电流特性：", Field::LeakageJudgement, ""},
-    {"测试员：", Field::TvOperator, ""},          {"测试编号：", Field::TvTestNumber, ""},
-    {"测试日期：", Field::TvTestDate, ""},
-};
-const Line kElectrolyteLines[] = {
-    {"测试电流：", Field::ElecCurrent, "mA"},  {"参考电压：", Field::ElecReference, "V"},
-    {"闪火延时：", Field::SparkDelay, "S"},    {"闪火修正：", Field::SparkCorrection, "V"},
-    {"最大电压：", Field::MaxVoltage, "V"},    {"最小电压：", Field::MinVoltage, "V"},
-    {"判定结果：", Field::ElecJudgement, ""},  {"测试员：", Field::ElecOperator, ""},
-    {"测试编号：", Field::ElecTestNumber, ""}, {"测试日期：", Field::ElecTestDate, ""},
-};
-const Line kSparkLines[] = {
-    {"火化电压1：", Field::Spark1Voltage, "V"}, {"火化时间1：", Field::Spark1Time, "S"},
-    {"火化电压2：", Field::Spark2Voltage, "V"}, {"火化时间2：", Field::Spark2Time, "S"},
-    {"火化电压3：", Field::Spark3Voltage, "V"}, {"火化时间3：", Field::Spark3Time, "S"},
-};
-
-std::span<const Line> linesOf(TestKind kind) {
-    switch (kind) {
-        case TestKind::TV:
-            return kTvLines;
-        case TestKind::Leakage:
-            return kLeakageLines;
-        case TestKind::Electrolyte:
-            break;
-    }
-    return kElectrolyteLines;
-}
-
-QStringList texts(const ConsoleState& s, int ch, std::span<const Line> lines) {
+// The lines of a block, in their order: each a column's caption, its field's text and its unit,
+// joined without blanks.
+QStringList texts(const ConsoleState& s, int ch, TestKind kind, ReportLine::Block block) {
+    std::vector<const KindColumn*> printed;
+    for (const KindColumn& c : kindTable(kind).columns)
+        if (c.report.block == block) printed.push_back(&c);
+    std::sort(printed.begin(), printed.end(),
+              [](const KindColumn* a, const KindColumn* b) { return a->report.line < b->report.line; });
     QStringList out;
-    for (const Line& l : lines)
-        out << QString::fromUtf8(l.caption) + s.field(l.field, ch) + QString::fromUtf8(l.unit);
+    for (const KindColumn* c : printed)
+        out << QString::fromUtf8(c->report.caption) + s.field(c->field, ch) + QString::fromUtf8(c->report.unit);
     return out;
 }
 
@@ -91,24 +54,14 @@ QString rangeName(PrintRange range) {
 }
 
 QStringList channelLines(const ConsoleState& s, int ch) {
-    return texts(s, ch, linesOf(s.kind[ch]));
+    return texts(s, ch, s.kind[ch], ReportLine::Block::Main);
 }
 
 QStringList sparkLines(const ConsoleState& s, int ch) {
-    return QStringList{QStringLiteral("火化电压-时间数据")} + texts(s, ch, kSparkLines);
+    return QStringList{QStringLiteral("火化电压-时间数据")} + texts(s, ch, TestKind::Electrolyte, ReportLine::Block::Sparks);
 }
 
-QString reportTitle(TestKind kind) {
-    switch (kind) {
-        case TestKind::TV:
-            return QStringLiteral("Varnot智能TV仪铝箔特性测试报告");
-        case TestKind::Leakage:
-            return QStringLiteral("Varnot智能TV仪漏电流测试报告");
-        case TestKind::Electrolyte:
-            break;
-    }
-    return QStringLiteral("Varnot智能TV仪电解液测试报告");
-}
+QString reportTitle(TestKind kind) { return QString::fromUtf8(kindTable(kind).reportTitle); }
 
 std::vector<ReportPage> layoutReport(const ConsoleState& s, const std::array<QImage, kChannels>& plots,
                                      const QString& company, PrintRange range) {

@@ -1,15 +1,16 @@
 #include "run/test_kinds.h"
 
+#include "run/kind_table.h"
 #include "settings/validation.h"
 
 namespace varnot {
 namespace {
 
 const KindSpec kKinds[] = {
-    {TestKind::TV, "TV测试：", {"TA", "TB", nullptr, "VT"}, {{1, 8}}, {{9, 13}, {17, 23}, {28, 38}}},
-    {TestKind::Leakage, "漏电流：", {"TA", "T", nullptr, "漏电"}, {{3, 3}, {9, 13}},
+    {TestKind::TV, {"TA", "TB", nullptr, "VT"}, {{1, 8}}, {{9, 13}, {17, 23}, {28, 38}}},
+    {TestKind::Leakage, {"TA", "T", nullptr, "漏电"}, {{3, 3}, {9, 13}},
      {{1, 2}, {4, 8}, {17, 23}, {28, 38}}},
-    {TestKind::Electrolyte, "电解液：", {"火花1", "火花2", "Vm", "火花3"}, {{17, 23}, {28, 38}}, {{1, 13}}},
+    {TestKind::Electrolyte, {"火花1", "火花2", "Vm", "火花3"}, {{17, 23}, {28, 38}}, {{1, 13}}},
 };
 
 void setEnabled(ChannelView& view, int ch, const std::vector<std::pair<int, int>>& ranges, bool enabled) {
@@ -32,14 +33,7 @@ void selectKind(ConsoleState& state, ChannelView& view, int group, TestKind kind
     }
 }
 
-QString testKindName(TestKind k) {
-    switch (k) {
-        case TestKind::TV: return QStringLiteral("TV测试");
-        case TestKind::Leakage: return QStringLiteral("漏电流测试");
-        case TestKind::Electrolyte: break;
-    }
-    return QStringLiteral("电解液测试");
-}
+QString testKindName(TestKind k) { return QString::fromUtf8(kindTable(k).name); }
 
 void resetChannels(ConsoleState& s, ChannelView& view) {
     for (int c = 0; c <= s.lastCh; ++c) {

@@ -17,7 +17,6 @@ namespace varnot {
 
 struct KindSpec {
     TestKind kind;
-    const char* switchCaption;  // "TV测试：", "漏电流：", "电解液："
     // Labels of the four readouts (TA, TB, Vm, VT positions); nullptr leaves a label unchanged.
     std::array<const char*, 4> readoutLabels;
     // Legacy Text ranges that become editable and disabled.
@@ -27,7 +26,7 @@ struct KindSpec {
 
 const KindSpec& kindSpec(TestKind k);
 
-// The kind's name in messages and exports: "TV测试", "漏电流测试", "电解液测试".
+// The kind's name in messages and exports: "TV测试", "漏电流测试", "电解液测试" (the kinds table's).
 QString testKindName(TestKind k);
 
 // Select kind for every channel of group g.

@@ -25,42 +25,7 @@ namespace {
 
 using T = LocalColumnType;
 
-const std::vector<LocalColumn> kTvColumns = {
-    {QStringLiteral("测试编号"), T::Text},     {QStringLiteral("化成电压"), T::Number},
-    {QStringLiteral("测试电流"), T::Number},   {QStringLiteral("延迟时间"), T::Number},
-    {QStringLiteral("升压时间指标"), T::Number}, {QStringLiteral("升压时间"), T::Number},
-    {QStringLiteral("TV值"), T::Number},       {QStringLiteral("TV特性"), T::Text},
-    {QStringLiteral("水温度"), T::Number},     {QStringLiteral("采样次数"), T::Number},
-    {QStringLiteral("Vmax"), T::Number},       {QStringLiteral("水煮前"), T::YesNo},
-    {QStringLiteral("水煮后"), T::YesNo},      {QStringLiteral("头位置"), T::Text},
-    {QStringLiteral("尾位置"), T::Text},       {QStringLiteral("测试人"), T::Text},
-    {QStringLiteral("测试日期"), T::Date},
-};
-
-const std::vector<LocalColumn> kLeakageColumns = {
-    {QStringLiteral("测试编号"), T::Text},   {QStringLiteral("漏电流电压"), T::Number},
-    {QStringLiteral("测试电流"), T::Number}, {QStringLiteral("漏电流指标"), T::Number},
-    {QStringLiteral("测试时间"), T::Number}, {QStringLiteral("漏电流"), T::Number},
-    {QStringLiteral("水温度"), T::Number},   {QStringLiteral("漏电流特性"), T::Text},
-    {QStringLiteral("采样次数"), T::Number}, {QStringLiteral("水煮前"), T::YesNo},
-    {QStringLiteral("水煮后"), T::YesNo},    {QStringLiteral("头位置"), T::Text},
-    {QStringLiteral("尾位置"), T::Text},     {QStringLiteral("测试人"), T::Text},
-    {QStringLiteral("测试日期"), T::Date},
-};
-
-const std::vector<LocalColumn> kElectrolyteColumns = {
-    {QStringLiteral("测试编号"), T::Text},    {QStringLiteral("测试电流"), T::Number},
-    {QStringLiteral("设定电压"), T::Number},  {QStringLiteral("参考电压"), T::Number},
-    {QStringLiteral("闪火延时"), T::Number},  {QStringLiteral("闪火修正"), T::Number},
-    {QStringLiteral("最大电压"), T::Number},  {QStringLiteral("最小电压"), T::Number},
-    {QStringLiteral("火花电压1"), T::Number}, {QStringLiteral("火花时间1"), T::Number},
-    {QStringLiteral("火花电压2"), T::Number}, {QStringLiteral("火花时间2"), T::Number},
-    {QStringLiteral("火花电压3"), T::Number}, {QStringLiteral("火花时间3"), T::Number},
-    {QStringLiteral("判定结果"), T::Text},    {QStringLiteral("采样次数"), T::Number},
-    {QStringLiteral("测试人"), T::Text},      {QStringLiteral("测试日期"), T::Date},
-};
-
-const QString kRecordColumn = QStringLiteral("测试编号");
+const QString kRecordColumn = QString::fromUtf8(kRecordNameColumn);
 const QString kDuplicate = QStringLiteral("同名记录已经存在，请使用其他的表单编号！");
 
 QString sqlType(LocalColumnType type) {
@@ -213,31 +178,21 @@ QString writeTest(QSqlDatabase& db, const StoredTest& t) {
 
 }  // namespace
 
-QString testDatabaseFile(TestKind kind) {
-    switch (kind) {
-        case TestKind::TV: return QStringLiteral("lb53A100.db");
-        case TestKind::Leakage: return QStringLiteral("ldl53A100.db");
-        case TestKind::Electrolyte: return QStringLiteral("djy53A100.db");
-    }
-    return {};
-}
+QString testDatabaseFile(TestKind kind) { return QString::fromUtf8(kindTable(kind).databaseFile); }
 
-QString parameterTable(TestKind kind) {
-    switch (kind) {
-        case TestKind::TV: return QStringLiteral("铝箔TV参数");
-        case TestKind::Leakage: return QStringLiteral("漏电流参数");
-        case TestKind::Electrolyte: return QStringLiteral("电解液参数");
-    }
-    return {};
-}
+QString parameterTable(TestKind kind) { return QString::fromUtf8(kindTable(kind).parameterTable); }
 
 const std::vector<LocalColumn>& parameterColumns(TestKind kind) {
-    switch (kind) {
-        case TestKind::TV: return kTvColumns;
-        case TestKind::Leakage: return kLeakageColumns;
-        case TestKind::Electrolyte: break;
-    }
-    return kElectrolyteColumns;
+    static const auto columns = [] {
+        std::vector<std::vector<LocalColumn>> all;
+        for (const KindTable& k : kindTables()) {
+            std::vector<LocalColumn> cols;
+            for (const KindColumn& c : k.columns) cols.push_back({QString::fromUtf8(c.name), c.type});
+            all.push_back(std::move(cols));
+        }
+        return all;
+    }();
+    return columns[static_cast<std::size_t>(kind)];
 }
 
 QString recordName(const QString& testNumber, const QString& positionCode) {

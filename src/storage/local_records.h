@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/channel.h"
+#include "run/kind_table.h"
 
 #include <QMap>
 #include <QString>
@@ -16,18 +17,19 @@
 
 namespace varnot {
 
-enum class LocalColumnType { Text, Number, YesNo, Date };
+using LocalColumnType = ColumnType;
 
 struct LocalColumn {
     QString name;
     LocalColumnType type;
 };
 
-// "lb53A100.db", "ldl53A100.db", "djy53A100.db".
+// The kind's file and parameter table, as the kinds table names them: "lb53A100.db",
+// "ldl53A100.db", "djy53A100.db"; "铝箔TV参数", "漏电流参数", "电解液参数".
 QString testDatabaseFile(TestKind kind);
-// "铝箔TV参数", "漏电流参数", "电解液参数".
 QString parameterTable(TestKind kind);
-// The columns of the kind's parameter table, in the order the history grid shows them.
+// The columns of the kind's parameter table (the kinds table's), in the order the history grid
+// shows them.
 const std::vector<LocalColumn>& parameterColumns(TestKind kind);
 
 // The record name of a channel's test: test number followed by position code.

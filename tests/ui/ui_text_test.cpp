@@ -1,5 +1,6 @@
 // Texts on their way to the screen in English: whole texts, texts made of parts, and what must
 // pass unchanged (paths, numbers, texts without Chinese); the choice of the language.
+#include "run/kind_table.h"
 #include "ui_text/ui_text.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,24 @@ TEST_F(EnglishText, TranslatesWholeTextsAndTextsMadeOfParts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(uiText(QString::fromUtf8(c.chinese)), QString::fromUtf8(c.english)) << c.chinese;
+}
+
+// Every text the kinds table puts before the operator: the kind's names, switch caption and report
+// title, its columns as the history lists and grid offer them, and its report lines' captions.
+TEST_F(EnglishText, EveryTextOfTheKindsTableIsTranslated) {
+    QStringList untranslated;
+    const auto check = [&](const char* text) {
+        const QString chinese = QString::fromUtf8(text);
+        if (hasCjk(chinese) && hasCjk(uiText(chinese))) untranslated << chinese;
+    };
+    for (const KindTable& k : kindTables()) {
+        for (const char* t : {k.name, k.switchCaption, k.reportTitle, k.unmatchedConditionName}) check(t);
+        for (const KindColumn& c : k.columns) {
+            check(c.name);
+            check(c.report.caption);
+        }
+    }
+    EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(u' ').toStdString();
 }
 
 TEST(ChineseText, PassesEveryTextUnchanged) {
