@@ -240,16 +240,13 @@ TEST_P(BatchTabTest, ADatabaseThatDoesNotAnswerIsGivenUpWhileTheWindowGoesOn) {
     type("txtWhole1", QStringLiteral("KDA-380VF"));
     prompter.shown.clear();
     const int threadsBefore = StoreWorker::threadsRunning();
-    int turns = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] { ++turns; });
-    beat.start(5);
+    LoopWatch watch;
     QTest::mouseClick(widget<QPushButton>("saveBatch"), Qt::LeftButton);
     QTest::mouseClick(widget<QPushButton>("openBatch"), Qt::LeftButton);  // while the save waits
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("正在等待批次数据库应答，请稍候！")});
     answered();
-    beat.stop();
-    EXPECT_GT(turns, 0);
+    watch.stop();
+    EXPECT_GT(watch.turns(), 0);
     ASSERT_EQ(prompter.messages().size(), 2);
     EXPECT_EQ(prompter.messages()[1], QStringLiteral("整体参数无法保存：批次数据库在2秒内没有应答，已停止等待。"));
     if (locker) {

@@ -662,26 +662,15 @@ TEST_F(HistoryWindowTest, AQueryOnAFileHeldLockedReadsOffTheWindowsThread) {
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'T1HL'")));
     prompter.shown.clear();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longestGap = 0;
-    int turns = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-        ++turns;
-    });
-    beat.start(5);
+    varnot::testing::LoopWatch watch;
     QTest::mouseClick(in<QPushButton>(h, "Command1"), Qt::LeftButton);
     // While the query waits, its commands wait too.
     EXPECT_FALSE(in<QPushButton>(h, "Command1")->isEnabled());
     EXPECT_FALSE(in<QPushButton>(h, "Command2")->isEnabled());
     ASSERT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
-    beat.stop();
-    std::printf("[ figure ] query on a locked file: answered after %lld ms; longest event-loop gap %lld ms\n",
-                static_cast<long long>(clock.elapsed()), static_cast<long long>(longestGap));
-    EXPECT_GT(turns, 0);
+    watch.stop();
+    watch.print("query on a file held locked: the answer");
+    EXPECT_GT(watch.turns(), 0);
     // The file could not be read: the grid holds nothing of the earlier list.
     EXPECT_EQ(prompter.messages(), QStringList{kNoResult});
     EXPECT_EQ(in<QLineEdit>(h, "Text4")->text(), "0");
@@ -710,22 +699,11 @@ TEST_F(HistoryWindowTest, ADeleteSaysDoneOnlyForTheRecordsItDeletedAndNamesTheRe
         prompter.answers = {true};
         // The window goes on while the delete waits for the lock: the longest pause of its event
         // loop is noted.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longestGap = 0;
-        int turns = 0;
-        QTimer beat;
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
-            ++turns;
-        });
-        beat.start(5);
+        varnot::testing::LoopWatch watch;
         press(h, "Command9");
-        beat.stop();
-        std::printf("[ figure ] delete on a locked file: message after %lld ms; longest event-loop gap %lld ms\n",
-                    static_cast<long long>(clock.elapsed()), static_cast<long long>(longestGap));
-        EXPECT_GT(turns, 0);
+        watch.stop();
+        watch.print("delete on a locked file: the message");
+        EXPECT_GT(watch.turns(), 0);
         const QStringList messages = prompter.messages();
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0], QStringLiteral("以下记录未能删除：T2HL、T3HL、T4HL\n原因：database is locked"));

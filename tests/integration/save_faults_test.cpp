@@ -251,38 +251,24 @@ TEST_P(SaveFaults, ADatabaseThatStopsAnsweringIsGivenUpAndTheNextSaveCompletesTh
     testsOnScreen(QStringLiteral("S1"), true);
     prompter.answers = {true};
 
-    // The event loop's longest pause while the save waits (a timer's gaps).
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longestGap = 0;
-    int turns = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-        ++turns;
-    });
-    beat.start(5);
+    // The event loop's longest pause while the save waits.
+    varnot::testing::LoopWatch watch;
     bool waitShown = false;
     console->save2Click();
-    last = clock.elapsed();
-    const qint64 started = last;
     ASSERT_TRUE(varnot::testing::waitFor(
         [&] {
             waitShown |= console->state().statusPanels[6] == u"正在保存：第1片，等待批次数据库应答…";
             return !console->saving();
         },
         60000));
-    const qint64 toMessage = clock.elapsed() - started;
-    beat.stop();
-    std::printf("[ figure ] message after %lld ms; longest event-loop gap %lld ms over %d turns\n",
-                static_cast<long long>(toMessage), static_cast<long long>(longestGap), turns);
-    RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
+    watch.stop();
+    watch.print("save against a database that does not answer: the message");
+    RecordProperty("longest_gap_ms", static_cast<int>(watch.longestGapMs()));
     if (proxy) {
         EXPECT_TRUE(proxy->stalled());
     }
     EXPECT_TRUE(waitShown);
-    EXPECT_GT(turns, 0);  // the window's thread went on while the database did not answer
+    EXPECT_GT(watch.turns(), 0);  // the window's thread went on while the database did not answer
     EXPECT_EQ(prompter.messages(),
               QStringList{kSheetFailed + QStringLiteral("\n批次数据库在2秒内没有应答，已停止等待。\n未保存：第1路、第2路、第3路")});
     EXPECT_TRUE(console->unsavedTest());

@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <functional>
 
@@ -29,5 +33,36 @@ inline void runFor(int ms) {
         QThread::usleep(500);
     }
 }
+
+// Watches the event loop while a test waits for something slow: how often a 5 ms timer came round
+// and the longest pause between two of its turns, from the watch's start.
+class LoopWatch {
+public:
+    LoopWatch() {
+        clock_.start();
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longestGap_ = std::max(longestGap_, now - last_);
+            last_ = now;
+            ++turns_;
+        });
+        beat_.start(5);
+    }
+    void stop() { beat_.stop(); }
+    int turns() const { return turns_; }
+    qint64 longestGapMs() const { return longestGap_; }
+    qint64 elapsedMs() const { return clock_.elapsed(); }
+    // The figure, as the tests print it for the notes.
+    void print(const char* what) const {
+        std::printf("[ figure ] %s: after %lld ms; longest event-loop gap %lld ms over %d turns\n", what,
+                    static_cast<long long>(elapsedMs()), static_cast<long long>(longestGap_), turns_);
+    }
+
+private:
+    QElapsedTimer clock_;
+    QTimer beat_;
+    qint64 last_ = 0, longestGap_ = 0;
+    int turns_ = 0;
+};
 
 }  // namespace varnot::testing
