@@ -96,7 +96,9 @@ void BM_QueryToDrawnChart(benchmark::State& state) {
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {
+        // The sheets are read on the window's own thread; the charts follow their answer.
         window.runQuery();
+        while (window.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         window.chartView()->repaint();
     }
     if (!prompter.shown.empty() || window.statistics().serials.size() != kBatches) {

@@ -106,7 +106,7 @@ QString BatchStore::ensureSchemaOn(QSqlDatabase db) {
             probe.exec(QStringLiteral("ALTER TABLE %1 ADD %2 DOUBLE PRECISION").arg(q("Part_Parameter"), q("TrLimit")));
         }
     }
-    if (missing.empty()) return {};
+    if (missing.empty()) return ensureIndexesOn(db);
 
     if (!db.transaction()) return errorText(db.lastError());
     QString error;
@@ -137,6 +137,60 @@ QString BatchStore::ensureSchemaOn(QSqlDatabase db) {
                 }
             }
             if (!error.isEmpty()) break;
+        }
+    }
+    if (error.isEmpty() && !db.commit()) error = errorText(db.lastError());
+    if (!error.isEmpty()) db.rollback();
+    return error.isEmpty() ? ensureIndexesOn(db) : error;
+}
+
+namespace {
+
+// The indexes every lookup of a batch needs: serials are compared upper-cased, so the primary keys
+// on the serial as stored cannot serve them, and without these every save and every 打开 read the
+// whole table (its curves included). The statistics look batches up by 规格 and date.
+struct IndexDef {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+const IndexDef kIndexes[] = {
+    {"whole_parameter_upper_sernum", "Whole_Parameter", "UPPER(SerNum)"},
+    {"part_parameter_upper_sernum", "Part_Parameter", "UPPER(SerNum), NumCurve"},
+    {"curve_upper_sernum", "Curve", "UPPER(SerNum), NumCurve"},
+    {"whole_parameter_speci_prodate", "Whole_Parameter", "Speci, ProDate"},
+};
+
+}  // namespace
+
+QString BatchStore::ensureIndexesOn(QSqlDatabase db) {
+    const bool server = db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    // Looked up first, without a lock: making an index waits for the writes to its table.
+    std::vector<const IndexDef*> missing;
+    {
+        QSqlQuery probe(db);
+        probe.setForwardOnly(true);
+        for (const IndexDef& i : kIndexes) {
+            const QString name = QString::fromLatin1(i.name);
+            const bool ok = server ? execBound(probe, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {name})
+                                   : execBound(probe, QStringLiteral("SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'index' AND name = ?"), {name});
+            if (!ok || !probe.next()) return QString::fromLatin1(i.name) + QStringLiteral(": ") + failure(probe);
+            if (!probe.value(0).toBool()) missing.push_back(&i);
+            probe.finish();
+        }
+    }
+    if (missing.empty()) return {};
+    if (!db.transaction()) return errorText(db.lastError());
+    QString error;
+    {
+        QSqlQuery query(db);
+        // Another console may be making them at this moment: it is waited for.
+        if (!lockSchema(query)) error = QStringLiteral("schema: ") + failure(query);
+        for (const IndexDef* i : missing) {
+            if (!error.isEmpty()) break;
+            if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(QString::fromLatin1(i->name), q(i->table), QString::fromLatin1(i->columns))))
+                error = QString::fromLatin1(i->name) + QStringLiteral(": ") + failure(query);
         }
     }
     if (error.isEmpty() && !db.commit()) error = errorText(db.lastError());

@@ -104,9 +104,13 @@ public:
     static QString connectOptions(int timeoutSeconds);
     // ensureSchema on a connection that is open already.
     static QString ensureSchemaOn(QSqlDatabase db);
+    // The indexes a batch's lookups need, made where the database lacks them (a database made by
+    // an earlier console or another program gets them at its next connection).
+    static QString ensureIndexesOn(QSqlDatabase db);
 
-    // Creates whichever of the four tables the source lacks; a Criterion table created here is
-    // seeded with the known foil grades (规格). Empty on success, else the error.
+    // Creates whichever of the four tables the source lacks, and the indexes of the lookups; a
+    // Criterion table created here is seeded with the known foil grades (规格). Empty on success,
+    // else the error.
     QString ensureSchema();
 
     // Stores one tested sheet (sheetNumber 1..6) in one transaction: for sheets 1 and 4 the

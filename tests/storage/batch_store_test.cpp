@@ -447,6 +447,40 @@ TEST_P(SourceTest, EverySessionMakesTheTablesOfADatabaseThatCameBackEmpty) {
     EXPECT_EQ(count("Part_Parameter", QStringLiteral("E1")), 1);
 }
 
+// The lookups of a batch compare upper-cased serials, which the primary keys cannot serve: a
+// database made before the indexes (by an earlier console) gets them at its next connection, and
+// the statements of a save, 打开 and 删除 use them instead of reading whole tables.
+TEST_P(BatchStoreTest, ADatabaseWithoutTheLookupIndexesGetsThemAndTheLookupsUseThem) {
+    const char* const names[] = {"whole_parameter_upper_sernum", "part_parameter_upper_sernum", "curve_upper_sernum",
+                                 "whole_parameter_speci_prodate"};
+    for (const char* name : names) {
+        const QString status = store.run(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name))).status;
+        ASSERT_FALSE(status.startsWith(QStringLiteral("查询错误:"))) << name << ": " << status.toStdString();
+    }
+    const auto indexed = [&](const char* name) {
+        const QString sql = GetParam() == Engine::PostgreSQL
+                                ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ? AND schemaname = current_schema()")
+                                : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+        const BatchStore::RunResult r = store.run(sql, {QString::fromLatin1(name)});
+        return !r.rows.empty() && r.rows[0].value(0).toInt() == 1;
+    };
+    for (const char* name : names) ASSERT_FALSE(indexed(name)) << name;
+    BatchSession session(store);
+    ASSERT_EQ(session.open(), QString());
+    storeOk(batchOf(QStringLiteral("ix1")), 1, sheetOf(), 5);
+    session.close();
+    for (const char* name : names) EXPECT_TRUE(indexed(name)) << name;
+    if (GetParam() != Engine::SQLite) return;  // a server's planner may scan a table this small
+    for (const char* table : {"Whole_Parameter", "Part_Parameter", "Curve"}) {
+        const BatchStore::RunResult plan =
+            store.run(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1 WHERE UPPER(SerNum) = UPPER(?)").arg(QString::fromLatin1(table)),
+                      {QStringLiteral("IX1")});
+        QString text;
+        for (const QSqlRecord& row : plan.rows) text += row.value(row.count() - 1).toString() + u'\n';
+        EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX"))) << table << ": " << text.toStdString();
+    }
+}
+
 TEST_P(BatchStoreTest, ASheetIsReportedStoredOnlyWhereOpeningFindsIt) {
     if (GetParam() != Engine::SQLite) GTEST_SKIP() << "a server has no file to remove";
     // With the write-ahead log as the console registers its file, and with the driver's default
