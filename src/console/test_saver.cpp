@@ -253,7 +253,7 @@ void TestSaver::askSheet() {
     std::vector<float> curve = sheetCurve(t);
     const std::size_t curveSize = curve.size();
     if (curveSize > std::size_t(kCurveColumns)) {
-        sheetAnswered({StoreResult::CurveTooLong, {}}, batch, sheet, curveSize);
+        sheetAnswered({StoreResult::CurveTooLong, {}}, sheet, curveSize);
         return;
     }
     const BatchStore store = batchStore_;
@@ -272,7 +272,7 @@ void TestSaver::askSheet() {
             }
             return c.session->storeSheet(batch, k, sheet, curve, today);
         },
-        deadlineMs(), [this, batch, sheet, curveSize](StoreResult r) { sheetAnswered(r, batch, sheet, curveSize); },
+        deadlineMs(), [this, sheet, curveSize](StoreResult r) { sheetAnswered(r, sheet, curveSize); },
         [this] {
             run_->result.lastStoreError = notAnswered(true);
             qWarning("batch store: %s", qUtf8Printable(notAnswered(true)));
@@ -280,7 +280,7 @@ void TestSaver::askSheet() {
         });
 }
 
-void TestSaver::sheetAnswered(const StoreResult& r, const BatchFields&, const SheetFields& sheet, std::size_t curveSize) {
+void TestSaver::sheetAnswered(const StoreResult& r, const SheetFields& sheet, std::size_t curveSize) {
     const QString title = QString::fromUtf8(kApplicationName);
     ChannelTest& t = run_->test();
     const int k = (t.afterBoiling ? 3 : 0) + run_->ch + 1;

@@ -87,7 +87,7 @@ private:
     void step();
     void checkTest(bool exists);
     void askSheet();
-    void sheetAnswered(const StoreResult& r, const BatchFields& batch, const SheetFields& sheet, std::size_t curveSize);
+    void sheetAnswered(const StoreResult& r, const SheetFields& sheet, std::size_t curveSize);
     void storeLocal();
     void localAnswered(const QString& error);
     void nextChannel();
