@@ -1351,7 +1351,7 @@ Channel </translation>
     </message>
     <message>
         <source>报告-</source>
-        <translation>报告-</translation>
+        <translation>Report-</translation>
     </message>
     <message>
         <source>没有安装打印机，报告已保存为PDF文件：</source>
@@ -1773,7 +1773,7 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
     </message>
     <message>
         <source>合格证-</source>
-        <translation>certificate-</translation>
+        <translation>Certificate-</translation>
     </message>
     <message>
         <source>请选择规格！</source>

@@ -264,8 +264,8 @@ std::function<void()> HistoryWindow::commandsWait() {
 void HistoryWindow::present(const HistoryQuery& query, bool quiet) { shown(query, model_->run(query), quiet); }
 
 void HistoryWindow::shown(const HistoryQuery& query, std::optional<qint64> found, bool quiet) {
-    statement_->setText(qstr(query));
-    view_->setToolTip(qstr(query));
+    statement_->setText(shownStatement(query));
+    view_->setToolTip(shownStatement(query));
     if (!found || *found == 0) {
         // Nothing of an earlier query stays to be deleted, changed or shown under this statement.
         deleteButton_->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "run/kind_table.h"
 #include "storage/sql_support.h"
 #include "storage/local_records.h"
+#include "ui_text/ui_text.h"
 
 #include <QDate>
 
@@ -98,6 +99,17 @@ QString qstr(const HistoryQuery& q) {
     if (q.op == kBetween)
         return head + q.column + QStringLiteral(" between ") + q.value1 + QStringLiteral(" AND ") + q.value2;
     return head + q.column + q.op + q.value1;
+}
+
+QString shownStatement(const HistoryQuery& q) {
+    if (uiLanguage() != UiLanguage::English) return qstr(q);
+    // The kind as its list names it, in the plural: "TV test" -> "TV tests".
+    const QString head = uiText(historyKindNames().value(int(q.kind))) + QStringLiteral("s where ") +
+                         uiText(isDateItem(q.kind, q.column) ? kDateName : q.column);
+    // A text column is looked up by equality whatever the operator.
+    if (isTextItem(q.kind, q.column)) return head + QStringLiteral(" = \"") + q.value1 + u'"';
+    if (q.op == kBetween) return head + QStringLiteral(" between ") + q.value1 + QStringLiteral(" and ") + q.value2;
+    return head + u' ' + q.op + u' ' + q.value1;
 }
 
 QString storedDateText(const QString& typed) {

@@ -35,6 +35,9 @@ struct HistoryQuery {
 // The statement text the query stands for, with the values as typed; shown to the operator, never
 // run.
 QString qstr(const HistoryQuery& q);
+// The statement as the window shows it, in the console's language: the statement text in Chinese,
+// the same condition in words in English ("TV tests where Formation voltage > 100").
+QString shownStatement(const HistoryQuery& q);
 
 // The condition actually run: `where` holds the column (quoted) and placeholders, `values` the
 // values to bind. Empty when the query cannot match anything: a column the kind's table does not

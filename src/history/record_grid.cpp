@@ -4,6 +4,7 @@
 #include "run/kind_table.h"
 #include "storage/sql_support.h"
 #include "storage/local_records.h"
+#include "ui_text/ui_text.h"
 
 #include <QDate>
 #include <QDir>
@@ -43,6 +44,14 @@ QString cellText(LocalColumnType type, const QVariant& v) {
             break;
     }
     return v.toString();
+}
+
+// A judgement column's stored words (合格, 不合格, 待定) are the console's own and read in the
+// console's language; every other stored text is shown as it was stored.
+bool holdsJudgement(TestKind kind, const QString& column) {
+    const KindColumn* c = kindColumn(kind, column);
+    return c && (c->field == Field::TvJudgement || c->field == Field::LeakageJudgement ||
+                 c->field == Field::ElecJudgement);
 }
 
 }  // namespace
@@ -226,7 +235,7 @@ std::optional<qint64> RecordGridModel::install(const HistoryQuery& query, const 
     condition_ = p.condition;
     maxRowid_ = page->maxRowid;
     beginResetModel();
-    statement_ = qstr(query);
+    statement_ = shownStatement(query);
     columns_ = gridColumns(query.kind);
     rows_ = std::move(page->rows);
     found_ = page->found;
@@ -270,10 +279,12 @@ QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
     if (role == Qt::ToolTipRole) return statement_;
     const int row = index.row(), col = index.column();
-    if (row == 0) return columns_.value(col);
+    if (row == 0) return uiText(columns_.value(col));
     if (row - 1 >= int(rows_.size())) return QString();
     const auto& cols = parameterColumns(query_.kind);
-    return cellText(cols[std::size_t(col)].type, rows_[std::size_t(row - 1)].values.value(col));
+    const LocalColumn& column = cols[std::size_t(col)];
+    const QString text = cellText(column.type, rows_[std::size_t(row - 1)].values.value(col));
+    return holdsJudgement(query_.kind, column.name) ? uiText(text) : text;
 }
 
 QVariant RecordGridModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -285,7 +296,7 @@ QVariant RecordGridModel::headerData(int section, Qt::Orientation o, int role) c
                                                                               : QVariant(int(Qt::AscendingOrder));
     }
     if (role != Qt::DisplayRole) return {};
-    return o == Qt::Horizontal ? QVariant(columns_.value(section)) : QVariant(QString());
+    return o == Qt::Horizontal ? QVariant(uiText(columns_.value(section))) : QVariant(QString());
 }
 
 bool RecordGridModel::canFetchMore(const QModelIndex& parent) const {

@@ -2,6 +2,7 @@
 
 #include "common/text_number.h"
 #include "common/tv_judgement.h"
+#include "ui_text/ui_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,15 +116,17 @@ QStringList certificateFieldLines(const Certificate& c) {
         {"IQ编号：", &b.iq},
     };
     QStringList lines;
-    for (const auto& [caption, value] : fields) lines << text(caption) + value->trimmed();
-    lines << text("出证日期：") + c.date.toString(QStringLiteral("yyyy/MM/dd"));
+    for (const auto& [caption, value] : fields) lines << uiText(text(caption)) + value->trimmed();
+    lines << uiText(text("出证日期：")) + c.date.toString(QStringLiteral("yyyy/MM/dd"));
     return lines;
 }
 
 QStringList certificateRowCaptions() {
-    return {QStringLiteral("片号"), QStringLiteral("比容"), QStringLiteral("折弯"), QStringLiteral("抗拉"),
+    QStringList captions{QStringLiteral("片号"), QStringLiteral("比容"), QStringLiteral("折弯"), QStringLiteral("抗拉"),
             QStringLiteral("Tr"),   QStringLiteral("Vm"),   QStringLiteral("Vt"),   QStringLiteral("升压时间指标"),
             QStringLiteral("判定")};
+    for (QString& caption : captions) caption = uiText(caption);
+    return captions;
 }
 
 QStringList certificateColumn(const Certificate& c, int sheet) {
@@ -137,6 +140,8 @@ QStringList certificateColumn(const Certificate& c, int sheet) {
         for (int i = 0; i < 6; ++i) column << QString();
     column << sheetLimitText(s);
     column << sheetJudgement(s, c.batch.vf);
+    // The heading, "未记录" and the judgement in the console's language; the figures as they are.
+    for (QString& cell : column) cell = uiText(cell);
     return column;
 }
 
@@ -167,7 +172,7 @@ std::vector<QPointF> certificateCurvePoints(const std::vector<double>& values, i
 
 ReportPage layoutCertificate(const Certificate& c) {
     ReportPage page;
-    page.texts.push_back({kTitleAt, kTitlePoints, text(kTitle)});
+    page.texts.push_back({kTitleAt, kTitlePoints, uiText(text(kTitle))});
     page.texts.push_back({kCompanyAt, kFieldPoints, c.company});
     const QStringList fields = certificateFieldLines(c);
     for (int i = 0; i < fields.size(); ++i)
@@ -176,7 +181,7 @@ ReportPage layoutCertificate(const Certificate& c) {
 
     const QStringList captions = certificateRowCaptions();
     for (int r = 0; r < captions.size(); ++r) addCell(page, kTableLeft, kTableTop + kRowHeight * r, kCaptionWidth, captions[r]);
-    page.texts.push_back({QPointF(kTableLeft, kCurveTop) + kCellInset, kCellPoints, QStringLiteral("TV曲线")});
+    page.texts.push_back({QPointF(kTableLeft, kCurveTop) + kCellInset, kCellPoints, uiText(QStringLiteral("TV曲线"))});
 
     // Every curve across the same time scale, the longest of the batch filling its area.
     std::size_t samples = 0;
@@ -192,8 +197,9 @@ ReportPage layoutCertificate(const Certificate& c) {
         if (points.size() >= 2) page.curves.push_back({curveColour(sheet), std::move(points)});
     }
 
-    page.texts.push_back({QPointF(kTableLeft, kVerdictTop), kVerdictPoints, text(kVerdictCaption) + batchVerdict(sheetJudgements(c))});
-    page.texts.push_back({QPointF(kTableLeft, kBasisTop), kBasisPoints, text(kBasis)});
+    page.texts.push_back({QPointF(kTableLeft, kVerdictTop), kVerdictPoints,
+                          uiText(text(kVerdictCaption)) + uiText(batchVerdict(sheetJudgements(c)))});
+    page.texts.push_back({QPointF(kTableLeft, kBasisTop), kBasisPoints, uiText(text(kBasis))});
     return page;
 }
 
@@ -201,7 +207,7 @@ QString certificateFileName(const QString& serial, QDate date) {
     QString name = serial.trimmed();
     for (QChar& ch : name)
         if (ch.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(ch)) ch = u'_';
-    return QStringLiteral("合格证-") + name + QLatin1Char('-') + date.toString(QStringLiteral("yyyy-MM-dd")) +
+    return uiText(QStringLiteral("合格证-")) + name + QLatin1Char('-') + date.toString(QStringLiteral("yyyy-MM-dd")) +
            QStringLiteral(".pdf");
 }
 

@@ -1,6 +1,7 @@
 #include "report/report_layout.h"
 
 #include "run/kind_table.h"
+#include "ui_text/ui_text.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,7 +10,8 @@ namespace varnot {
 namespace {
 
 // The lines of a block, in their order: each a column's caption, its field's text and its unit,
-// joined without blanks.
+// joined without blanks. The captions and the judgements are the console's words and print in its
+// language; what the fields hold otherwise prints as it stands.
 QStringList texts(const ConsoleState& s, int ch, TestKind kind, ReportLine::Block block) {
     std::vector<const KindColumn*> printed;
     for (const KindColumn& c : kindTable(kind).columns)
@@ -17,8 +19,13 @@ QStringList texts(const ConsoleState& s, int ch, TestKind kind, ReportLine::Bloc
     std::sort(printed.begin(), printed.end(),
               [](const KindColumn* a, const KindColumn* b) { return a->report.line < b->report.line; });
     QStringList out;
-    for (const KindColumn* c : printed)
-        out << QString::fromUtf8(c->report.caption) + s.field(c->field, ch) + QString::fromUtf8(c->report.unit);
+    for (const KindColumn* c : printed) {
+        const bool judgement =
+            c->field == Field::TvJudgement || c->field == Field::LeakageJudgement || c->field == Field::ElecJudgement;
+        const QString value = s.field(c->field, ch);
+        out << uiText(QString::fromUtf8(c->report.caption)) + (judgement ? uiText(value) : value) +
+                   QString::fromUtf8(c->report.unit);
+    }
     return out;
 }
 
@@ -58,10 +65,10 @@ QStringList channelLines(const ConsoleState& s, int ch) {
 }
 
 QStringList sparkLines(const ConsoleState& s, int ch) {
-    return QStringList{QStringLiteral("火化电压-时间数据")} + texts(s, ch, TestKind::Electrolyte, ReportLine::Block::Sparks);
+    return QStringList{uiText(QStringLiteral("火化电压-时间数据"))} + texts(s, ch, TestKind::Electrolyte, ReportLine::Block::Sparks);
 }
 
-QString reportTitle(TestKind kind) { return QString::fromUtf8(kindTable(kind).reportTitle); }
+QString reportTitle(TestKind kind) { return uiText(QString::fromUtf8(kindTable(kind).reportTitle)); }
 
 std::vector<ReportPage> layoutReport(const ConsoleState& s, const std::array<QImage, kChannels>& plots,
                                      const QString& company, PrintRange range) {
@@ -78,7 +85,7 @@ std::vector<ReportPage> layoutReport(const ConsoleState& s, const std::array<QIm
             page.images.push_back({QRectF(imageLeft, kImageTop, kImageSize, kImageSize), plots[ch]});
             page.frames.push_back(QRectF(QPointF(x, kFrameTop), QPointF(frameRight, kFrameBottom)));
             page.texts.push_back(
-                {QPointF(x, kHeadingTop), kHeadingPoints, QStringLiteral("TV通道%1数据显示").arg(ch + 1)});
+                {QPointF(x, kHeadingTop), kHeadingPoints, uiText(QStringLiteral("TV通道%1数据显示").arg(ch + 1))});
             addColumn(page, x, channelLines(s, ch));
             if (s.kind[ch] == TestKind::Electrolyte) addColumn(page, x + kSparkOffset, sparkLines(s, ch));
         }

@@ -1,6 +1,7 @@
 #include "report/report_output.h"
 
 #include "acquisition/plot_surface.h"
+#include "ui_text/ui_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,8 +75,9 @@ bool writePdf(const QString& file, const std::vector<ReportPage>& pages) {
 }
 
 QString reportFileName(const QDateTime& at, PrintRange range) {
-    return QStringLiteral("报告-") + at.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QLatin1Char('-') +
-           rangeName(range) + QStringLiteral(".pdf");
+    // In the console's language, without blanks: "Report-…-Channels-1-3.pdf" in English.
+    return uiText(QStringLiteral("报告-")) + at.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QLatin1Char('-') +
+           uiText(rangeName(range)).replace(u' ', u'-') + QStringLiteral(".pdf");
 }
 
 QString freeFileName(const QString& folder, const QString& name) {

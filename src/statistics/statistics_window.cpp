@@ -3,6 +3,7 @@
 #include "common/text_number.h"
 #include "statistics/chart_image.h"
 #include "statistics/statistics_source.h"
+#include "ui_text/ui_text.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -75,6 +76,8 @@ StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWid
     spec_ = named(new QComboBox, "spec");
     spec_->setEditable(true);
     spec_->setMinimumContentsLength(12);
+    // The grades are the stored ones, looked up as listed or typed, in any language.
+    keepTextsAsData(spec_);
     const QDate today = host_.today ? host_.today() : QDate::currentDate();
     from_ = named(new QDateEdit(today.addMonths(-1)), "dateFrom");
     to_ = named(new QDateEdit(today), "dateTo");
@@ -216,20 +219,21 @@ void StatisticsWindow::present(const BatchStatistics& s) {
         failShare_->clear();
         for (QImage& c : charts_) c = QImage();
     } else {
-        QString counts = QStringLiteral("批数：%1    片数：%2").arg(batches).arg(s.sheets);
+        // Each part in the console's language, whole: "1/3片" would read as a path within a line.
+        QString counts = uiText(QStringLiteral("批数：%1    片数：%2").arg(batches).arg(s.sheets));
         const int leftOut = std::max(s.tr.leftOut, s.tv.leftOut);
-        if (leftOut) counts += QStringLiteral("    少于2片未入图：%1批").arg(leftOut);
+        if (leftOut) counts += uiText(QStringLiteral("    少于2片未入图：%1批").arg(leftOut));
         counts_->setText(counts);
-        QString fails = QStringLiteral("不合格：%1/%2片（%3%）")
-                            .arg(s.fails.failed)
-                            .arg(s.fails.judged)
-                            .arg(formatNumber(100.0 * s.fails.share(), u"0.0"));
-        if (s.fails.unjudged) fails += QStringLiteral("    未判定：%1片").arg(s.fails.unjudged);
+        QString fails = uiText(QStringLiteral("不合格：%1/%2片（%3%）")
+                                   .arg(s.fails.failed)
+                                   .arg(s.fails.judged)
+                                   .arg(formatNumber(100.0 * s.fails.share(), u"0.0")));
+        if (s.fails.unjudged) fails += uiText(QStringLiteral("    未判定：%1片").arg(s.fails.unjudged));
         failShare_->setText(fails);
         const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
         for (std::size_t i = 0; i < 4; ++i)
             charts_[i] = chartImage(*source[i], i % 2 ? ChartKind::Ranges : ChartKind::Means, batches,
-                                    QString::fromUtf8(kChartTitles[i]), chartSize());
+                                    uiText(QString::fromUtf8(kChartTitles[i])), chartSize());
     }
     for (int r = 0; r < 3; ++r) {
         const BoilingChange& b = s.boiling[std::size_t(r)];

@@ -10,6 +10,8 @@
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
 #include "support/scripted_prompter.h"
+#include "support/shown_texts.h"
+#include "ui_text/ui_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -922,3 +924,105 @@ TEST_F(HistoryWindowTest, ADisplayOverAnUnsavedTestAsksFirstAndIsNeverSaved) {
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text.toStdString();
 }
+
+// The grid and the statement in each language: in Chinese as stored and as the statement reads; in
+// English the column names, the judgements and the condition in words, with no Chinese left
+// anywhere the window shows.
+class HistoryWindowLanguage : public HistoryWindowTest, public ::testing::WithParamInterface<UiLanguage> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(setUiLanguage(GetParam()));
+        HistoryWindowTest::SetUp();
+    }
+    void TearDown() override {
+        HistoryWindowTest::TearDown();
+        setUiLanguage(UiLanguage::Chinese);
+    }
+    bool english() const { return GetParam() == UiLanguage::English; }
+    // The text of the language under test.
+    const char* pick(const char* chinese, const char* english) const { return this->english() ? english : chinese; }
+};
+
+TEST_P(HistoryWindowLanguage, TheGridAndTheStatementReadInTheConsolesLanguage) {
+    std::vector<StoredTest> tests = numberedTests(3);
+    tests[1].values[QStringLiteral("TV特性")] = QStringLiteral("不合格");
+    tests[2].values[QStringLiteral("TV特性")] = QStringLiteral("待定");
+    ASSERT_EQ(databases().save(tests), QString());
+    StoredTest leakage;
+    leakage.kind = TestKind::Leakage;
+    leakage.recordName = QStringLiteral("L1HL");
+    leakage.values = {{QStringLiteral("漏电流电压"), 50}, {QStringLiteral("漏电流特性"), QStringLiteral("不合格")},
+                      {QStringLiteral("测试人"), QStringLiteral("A01")},
+                      {QStringLiteral("测试日期"), QDate(2009, 9, 1)}};
+    leakage.volts = {1.5f};
+    leakage.amps = {0.1f};
+    ASSERT_EQ(databases().save(leakage), QString());
+    HistoryWindow* h = open();
+    ASSERT_NE(h, nullptr);
+
+    struct Case {
+        const char *kind, *column, *op, *value1, *value2;
+        const char* statement;
+        int found;
+    };
+    const Case cases[] = {
+        {pick("TV测试", "TV test"), pick("化成电压", "Formation voltage"), ">", "50", "",
+         pick("select * from 铝箔TV参数 where 化成电压>50", "TV tests where Formation voltage > 50"), 3},
+        {pick("TV测试", "TV test"), pick("升压时间", "Rise time"), pick("介于", "Between"), "5", "20",
+         pick("select * from 铝箔TV参数 where 升压时间 between 5 AND 20", "TV tests where Rise time between 5 and 20"),
+         3},
+        {pick("TV测试", "TV test"), pick("测试编号", "Test number"), "<", "t2hl", "",
+         pick("select * from 铝箔TV参数 where 测试编号='t2hl'", "TV tests where Test number = \"t2hl\""), 1},
+        {pick("漏电流测试", "Leakage current test"), pick("测试日期", "Test date"), pick("介于", "Between"),
+         "2009-08-01", "2009/9/30",
+         pick("select * from 漏电流参数 where 测试日期 between #2009-08-01# AND #2009/9/30#",
+            "Leakage current tests where Test date between 2009-08-01 and 2009/9/30"),
+         1},
+    };
+    QStringList shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        choose(h, "Combo3", QString::fromUtf8(c.kind));
+        choose(h, "Combo1", QString::fromUtf8(c.column));
+        choose(h, "Combo2", QString::fromUtf8(c.op));
+        type(h, "Text1", QString::fromUtf8(c.value1));
+        if (*c.value2) type(h, "Text2", QString::fromUtf8(c.value2));
+        press(h, "Command1");
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(in<QLineEdit>(h, "Text4")->text(), QString::number(c.found));
+        EXPECT_EQ(in<QLabel>(h, "Qstr")->text(), QString::fromUtf8(c.statement));
+        EXPECT_EQ(in<QTableView>(h, "grid")->toolTip(), QString::fromUtf8(c.statement));
+        shown << shownTexts(h);
+    }
+
+    // The kind's columns head the grid and fill its first row; the judgements read as the console's
+    // own words, the stored texts (names, testers) as they were stored.
+    QAbstractItemModel* grid = in<QTableView>(h, "grid")->model();
+    const auto judgements = [&](int column) {
+        QStringList out;
+        for (int r = 1; r < grid->rowCount() - 1; ++r) out << grid->index(r, column).data().toString();
+        return out;
+    };
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8(pick("漏电流电压", "Leakage voltage")));
+    EXPECT_EQ(grid->index(0, 7).data().toString(), QString::fromUtf8(pick("漏电流特性", "Leakage judgement")));
+    EXPECT_EQ(judgements(7), QStringList{QString::fromUtf8(pick("不合格", "Fail"))});
+    choose(h, "Combo3", QString::fromUtf8(pick("TV测试", "TV test")));
+    type(h, "Text1", QStringLiteral("0"));
+    press(h, "Command1");
+    EXPECT_EQ(grid->headerData(7, Qt::Horizontal).toString(), QString::fromUtf8(pick("TV特性", "TV judgement")));
+    EXPECT_EQ(judgements(7), english() ? QStringList({"Pass", "Fail", "Pending"}) : QStringList({"合格", "不合格", "待定"}));
+    EXPECT_EQ(judgements(0), QStringList({"T1HL", "T2HL", "T3HL"}));
+    EXPECT_EQ(judgements(15), QStringList({"A01", "A01", "A01"}));
+    shown << shownTexts(h);
+
+    EXPECT_GT(shown.size(), 200);
+    if (english()) {
+        EXPECT_EQ(chineseTexts(shown).join(u'\n').toStdString(), "");
+    } else {
+        EXPECT_FALSE(chineseTexts(shown).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, HistoryWindowLanguage,
+                         ::testing::Values(UiLanguage::Chinese, UiLanguage::English),
+                         [](const auto& info) { return info.param == UiLanguage::English ? "English" : "Chinese"; });

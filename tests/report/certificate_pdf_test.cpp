@@ -4,12 +4,15 @@
 #include "report/certificate_layout.h"
 #include "report/pdf_reading.h"
 #include "report/report_output.h"
+#include "ui_text/ui_text.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace varnot::testing {
 namespace {
@@ -35,7 +38,9 @@ QString rowLine(const QString& text, const QString& caption) {
     return {};
 }
 
-TEST(CertificatePdf, TheBatchItsSheetsCurvesAndVerdictReadBack) {
+// Batch B7 of VF 520 with its six sheets, sheet 2' below VF (the batch fails); curves for sheets 1
+// to 5.
+Certificate failedBatch() {
     Certificate c;
     c.batch = {QStringLiteral("B7"),   QStringLiteral("KDB-520VF"), QStringLiteral("520"),
                QStringLiteral("1200"), QStringLiteral("8.25"),      QStringLiteral("12.5"),
@@ -57,7 +62,11 @@ TEST(CertificatePdf, TheBatchItsSheetsCurvesAndVerdictReadBack) {
         if (k < 6)
             for (int j = 0; j < 150 + 10 * k; ++j) c.curves[std::size_t(k - 1)].push_back(520 * (1 - std::exp(-j / 30.0)));
     }
+    return c;
+}
 
+TEST(CertificatePdf, TheBatchItsSheetsCurvesAndVerdictReadBack) {
+    const Certificate c = failedBatch();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("合格证.pdf"));
     ASSERT_TRUE(writePdf(file, {layoutCertificate(c)}));
@@ -101,6 +110,52 @@ TEST(CertificatePdf, TheBatchItsSheetsCurvesAndVerdictReadBack) {
         else
             EXPECT_EQ(n, 0) << "a curve in the empty area of sheet " << k;
     }
+}
+
+// In English the certificate and its file's name read in English; the company and the batch's own
+// values print as they stand.
+TEST(CertificatePdf, InEnglishItReadsInEnglish) {
+    struct InEnglish {
+        InEnglish() { EXPECT_TRUE(setUiLanguage(UiLanguage::English)); }
+        ~InEnglish() { setUiLanguage(UiLanguage::Chinese); }
+    } english;
+    Certificate c = failedBatch();
+    c.sheets[5].reset();         // sheet 3' not stored
+    c.sheets[2]->trLimit.reset();  // sheet 3 stored before the limit was kept
+    QTemporaryDir dir;
+    const QString name = certificateFileName(QStringLiteral("B7"), c.date);
+    EXPECT_EQ(name, QStringLiteral("Certificate-B7-2026-12-10.pdf"));
+    const QString file = dir.filePath(name);
+    ASSERT_TRUE(writePdf(file, {layoutCertificate(c)}));
+    const QString text = pdfText(file, 1);
+    ASSERT_FALSE(text.isEmpty());
+
+    for (const char* line : {"Foil batch certificate", "Serial: B7", "Issued: 2026/12/10", "Batch verdict: Fail",
+                             "TV curve"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    struct Row {
+        const char* caption;
+        std::vector<const char*> cells;  // in the column order 1, 1', 2, 2', 3, 3'
+    };
+    const Row rows[] = {
+        {"Sheet", {"1 before boiling", "1' after boiling", "2 before boiling", "2' after boiling", "3 before boiling",
+                   "3' after boiling"}},
+        {"Judgement", {"Pass", "Pass", "Pass", "Fail", "Pending"}},
+    };
+    for (const Row& r : rows) {
+        const QString line = rowLine(text, QString::fromUtf8(r.caption));
+        qsizetype at = 0;
+        for (const char* cell : r.cells) {
+            const qsizetype found = line.indexOf(QString::fromUtf8(cell), at);
+            EXPECT_GE(found, at) << r.caption << " lacks " << cell << " in: " << line.toStdString();
+            if (found >= 0) at = found + qsizetype(strlen(cell));
+        }
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("not recorded"))) << text.toStdString();
+    QStringList chinese;
+    for (QString line : text.split(u'\n'))
+        if (hasCjk(line.remove(c.company))) chinese << line;
+    EXPECT_EQ(chinese.join(u'\n').toStdString(), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "report/report_layout.h"
 #include "report/report_printer.h"
 #include "support/console_fixture.h"
+#include "ui_text/ui_text.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -237,6 +238,46 @@ TEST_F(ReportPdf, AFileThatCannotBeWrittenIsReportedAsSuch) {
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("报告文件无法写入：")))
         << prompter.messages()[0].toStdString();
+}
+
+// In English the pages and the file's name read in English: titles, headings, captions and
+// judgements; the company and what the fields hold (names, testers) print as they stand.
+TEST_F(ReportPdf, InEnglishThePagesAndTheFileNameReadInEnglish) {
+    struct InEnglish {
+        InEnglish() { EXPECT_TRUE(setUiLanguage(UiLanguage::English)); }
+        ~InEnglish() { setUiLanguage(UiLanguage::Chinese); }
+    } english;
+    ConsoleState& s = console->state();
+    s.kind = {TestKind::TV,      TestKind::TV, TestKind::TV,
+              TestKind::Leakage, TestKind::TV, TestKind::Electrolyte};
+    const char* judgements[] = {"合格", "不合格", "待定"};
+    for (int ch = 0; ch < kChannels; ++ch) {
+        s.field(Field::TvTestNumber, ch) = QStringLiteral("B7%1HL").arg(ch + 1);
+        s.field(Field::TvJudgement, ch) = QString::fromUtf8(judgements[ch % 3]);
+        s.field(Field::TvOperator, ch) = QStringLiteral("张工");
+    }
+    s.field(Field::LeakageJudgement, 3) = QStringLiteral("待定");
+    s.field(Field::ElecJudgement, 5) = QStringLiteral("不合格");
+    s.field(Field::Spark1Voltage, 5) = QStringLiteral("412.5");
+
+    ASSERT_TRUE(reports->command(u"print16"));
+    const QString file = writtenFile(kNoPrinterSaved);
+    ASSERT_FALSE(file.isEmpty()) << prompter.messages().join(u'|').toStdString();
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Report-2026-12-10-083000-Channels-1-6.pdf"));
+    ASSERT_EQ(pdfPages(file), 2);
+    expectEveryLine(file, reports->pages({0, 1}));
+
+    const QString text = pdfText(file, 1) + pdfText(file, 2);
+    for (const char* line : {"Varnot Smart TV Tester Foil Test Report", "TV channel 3 data", "TV channel 6 data",
+                             "Test number: B71HL", "TV judgement: Pass", "TV judgement: Fail",
+                             "TV judgement: Pending", "Judgement: Fail", "Spark voltage and time data"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    QStringList chinese;
+    for (QString line : text.split(u'\n')) {
+        line.remove(kCompany).remove(QStringLiteral("张工"));
+        if (hasCjk(line)) chinese << line;
+    }
+    EXPECT_EQ(chinese.join(u'\n').toStdString(), "");
 }
 
 }  // namespace

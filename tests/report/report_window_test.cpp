@@ -7,6 +7,7 @@
 #include "settings/field_catalogue.h"
 #include "support/console_fixture.h"
 #include "support/event_wait.h"
+#include "ui_text/ui_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,6 +121,32 @@ TEST_F(ReportWindow, AnEntryStillBeingTypedIsPrintedAsCompleted) {
     const QString file = lastWritten();
     ASSERT_FALSE(file.isEmpty()) << prompter.messages().join(u'|').toStdString();
     EXPECT_TRUE(pdfText(file, 1).contains(QStringLiteral("测试编号：Z901")));
+}
+
+// The console in English: the toolbar print leaves a page and a file name in English.
+class ReportWindowInEnglish : public ReportWindow {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(setUiLanguage(UiLanguage::English));
+        ReportWindow::SetUp();
+    }
+    void TearDown() override {
+        ReportWindow::TearDown();
+        setUiLanguage(UiLanguage::Chinese);
+    }
+};
+
+TEST_F(ReportWindowInEnglish, ThePrintReadsInEnglish) {
+    window->reportPrinter().now = [] { return QDateTime(QDate(2026, 12, 10), QTime(18, 30, 45)); };
+    clickReprint();
+    const QString file = lastWritten();
+    ASSERT_FALSE(file.isEmpty()) << prompter.messages().join(u'|').toStdString();
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Report-2026-12-10-183045-Channels-1-3.pdf"));
+    const QString text = pdfText(file, 1);
+    for (const char* line : {"Varnot Smart TV Tester Foil Test Report", "TV channel 1 data", "TV channel 3 data",
+                             "TV judgement: Pending", "Formation voltage: "})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_FALSE(hasCjk(text)) << text.toStdString();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "support/event_wait.h"
 #include "support/batch_source.h"
 #include "support/scripted_prompter.h"
+#include "support/shown_texts.h"
+#include "ui_text/ui_text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -223,6 +226,66 @@ TEST_P(StatisticsWindowTest, ChartsMarkThePointsBeyondTheirLimits) {
     const QImage shown = w->chartView()->grab().toImage();
     EXPECT_EQ(shown.copy(QRect(QPoint(0, 0), means.size())).convertToFormat(QImage::Format_RGB32),
               means.convertToFormat(QImage::Format_RGB32));
+}
+
+// The window in each language, opened anew in it: its labels, counts, fail share, table headers and
+// chart titles; in English nothing Chinese is left but the grade, which is stored data and is looked
+// up as stored.
+TEST_P(StatisticsWindowTest, ReadsInTheConsolesLanguage) {
+    const QString grade = QStringLiteral("化成箔520");
+    // Batch A: three sheets, one failed (TV below VF 500), one not judged; batch B a single sheet.
+    ASSERT_NO_FATAL_FAILURE(store("A", grade, 1, "20", "510"));
+    ASSERT_NO_FATAL_FAILURE(store("A", grade, 2, "22", "490"));
+    ASSERT_NO_FATAL_FAILURE(store("A", grade, 4, "21", ""));
+    ASSERT_NO_FATAL_FAILURE(store("B", grade, 1, "23", "520"));
+    console->state().field(Field::RiseTimeLimit, 0) = QStringLiteral("24");
+    struct Case {
+        UiLanguage language;
+        const char *counts, *failShare, *header, *trMeans, *tvRanges;
+    };
+    const Case cases[] = {
+        {UiLanguage::Chinese, "批数：2    片数：4    少于2片未入图：1批", "不合格：1/3片（33.3%）    未判定：1片",
+         "水煮前Tr", "Tr 均值图", "TV 极差图"},
+        {UiLanguage::English, "Batches: 2    Sheets: 4    Fewer than 2 sheets, not charted: 1 batches",
+         "Failed: 1/3 sheets (33.3%)    Not judged: 1 sheets", "Tr before boiling", "Tr mean chart",
+         "TV range chart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        ASSERT_TRUE(setUiLanguage(c.language));
+        if (QPointer<StatisticsWindow> before = window->findChild<StatisticsWindow*>()) {
+            before->close();
+            ASSERT_TRUE(waitFor([&before] { return before.isNull(); }));
+        }
+        window->findChild<QAction*>(QStringLiteral("statistics"))->trigger();
+        auto* w = window->findChild<StatisticsWindow*>();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        answered();
+        ASSERT_GE(in<QComboBox>(w, "spec")->findText(grade), 0);
+        query(w, grade, kDay, kDay);
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().join('|').toStdString();
+
+        EXPECT_EQ(in<QLabel>(w, "counts")->text(), QString::fromUtf8(c.counts));
+        EXPECT_EQ(in<QLabel>(w, "failShare")->text(), QString::fromUtf8(c.failShare));
+        EXPECT_EQ(in<QTableWidget>(w, "boiling")->horizontalHeaderItem(0)->text(), QString::fromUtf8(c.header));
+        // The charts carry their titles: each is the chart drawn under the title of the language.
+        const BatchStatistics& s = w->statistics();
+        const auto drawn = [&s](const XbarRChart& chart, ChartKind kind, const char* title) {
+            return chartImage(chart, kind, 2, QString::fromUtf8(title), StatisticsWindow::chartSize());
+        };
+        EXPECT_EQ(w->chart(StatisticsWindow::TrMeans), drawn(s.tr, ChartKind::Means, c.trMeans));
+        EXPECT_EQ(w->chart(StatisticsWindow::TvRanges), drawn(s.tv, ChartKind::Ranges, c.tvRanges));
+        EXPECT_NE(w->chart(StatisticsWindow::TrMeans), drawn(s.tr, ChartKind::Means, "Tr"));
+
+        QStringList left = chineseTexts(shownTexts(w));
+        EXPECT_EQ(left.isEmpty(), false);  // the grade is Chinese in either language
+        left.removeIf([&grade](const QString& t) { return t.endsWith(QStringLiteral(": ") + grade); });
+        if (c.language == UiLanguage::English) {
+            EXPECT_EQ(left.join(u'\n').toStdString(), "");
+        }
+    }
+    setUiLanguage(UiLanguage::Chinese);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StatisticsWindowTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

@@ -408,13 +408,13 @@ TEST_F(LanguageWindow, QueriesReadTheChosenEntriesWhateverTheirLanguage) {
     EXPECT_EQ(column->itemText(0), QStringLiteral("Leakage voltage"));
     EXPECT_EQ(chosenText(column), QStringLiteral("漏电流电压"));
 
-    // The query names the leakage table and its column as stored, though both are shown in English.
+    // The query runs on the leakage kind and its column, both chosen as shown in English, and says
+    // so in words.
     const Box none =
         answerNextBox([history] { history->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
     EXPECT_EQ(none.text, QStringLiteral("No records match the query!"));
-    const QString statement = history->findChild<QLabel*>(QStringLiteral("Qstr"))->text();
-    EXPECT_TRUE(statement.contains(QStringLiteral("漏电流电压"))) << statement.toStdString();
-    EXPECT_FALSE(statement.contains(QStringLiteral("化成电压"))) << statement.toStdString();
+    EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("Qstr"))->text(),
+              QStringLiteral("Leakage current tests where Leakage voltage > 0"));
 }
 
 TEST_F(LanguageWindow, ChineseByDefaultIsUnchanged) {
