@@ -8,7 +8,7 @@
 //    its header and trailer, and the simulated instrument reads back the run command, sample
 //    index, control bytes and the set-points the console meant;
 //  - with the last valid texts kept, a frame is always built.
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "common/text_number.h"
 #include "fuzz_support.h"
 #include "link/frames.h"

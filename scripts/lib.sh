@@ -6,7 +6,7 @@ VARNOT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the console needs to build, test and run.
 VARNOT_PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-serialport-dev
+  qt6-base-dev qt6-serialport-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   socat xvfb xauth poppler-utils
   fonts-arphic-uming fonts-wqy-microhei

@@ -1,6 +1,6 @@
 #include "sim/instrument.h"
 
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "link/frames.h"
 #include "sim/channel_model.h"
 #include "sim/random_key.h"

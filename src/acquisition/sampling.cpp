@@ -1,6 +1,6 @@
 #include "acquisition/sampling.h"
 
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "common/text_number.h"
 
 namespace varnot {

@@ -3,7 +3,7 @@
 // what the store holds is what the console works with from the next frame and sample on.
 #pragma once
 
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "common/channel.h"
 
 #include <QString>

@@ -18,16 +18,6 @@ const std::pair<const char*, const char*> kToolbar[] = {
     {"stop16", "1-3测试停止"},  {"RJ45_connect", "以太网连接"},
 };
 
-// Which stored key fills which field at start-up, channels 1 to 3.
-const std::pair<const char*, Field> kRestored[] = {
-    {"hcdy", Field::FormationVoltage}, {"vrb", Field::VrRatio},         {"csdl", Field::TestCurrent},
-    {"Thl", Field::DelayTime},         {"TVzb", Field::RiseTimeLimit},  {"ldldy", Field::LeakageVoltage},
-    {"ldlzb", Field::LeakageLimit},    {"Thy", Field::LeakageTestTime}, {"TVcsbh", Field::TvTestNumber},
-    {"LBUSER", Field::TvOperator},     {"djycsdl", Field::ElecCurrent}, {"djysddy", Field::ElecSetVoltage},
-    {"djyckdy", Field::ElecReference}, {"djyshys", Field::SparkDelay},  {"djyshxz", Field::SparkCorrection},
-    {"DJYcsbh", Field::ElecTestNumber}, {"DJYUSER", Field::ElecOperator},
-};
-
 TestKind storedKind(const SettingsStore& s, int g) {
     if (s.boolean("option7", g)) return TestKind::Electrolyte;
     if (s.boolean("option6", g)) return TestKind::Leakage;
@@ -101,10 +91,12 @@ void Console::load() {
     for (int i = 0; i < 3; ++i) {
         // A stored value that does not read as a number, or lies out of range, is replaced, and the
         // keys replaced are named.
-        for (const auto& [key, field] : kRestored) {
-            const QString shown = validatedText(field, i, settings_.text(key, i));
-            const SettingKey* k = findSettingKey(QString::fromUtf8(key));
-            if (k && settings_.read(k->section, indexedKey(key, i)) != shown) replaced << indexedKey(key, i);
+        for (int f = 0; f < kFieldCount; ++f) {
+            const auto field = static_cast<Field>(f);
+            const SettingKey* k = fieldSettingKey(field);
+            if (!k) continue;
+            const QString shown = validatedText(field, i, settings_.text(k->name, i));
+            if (settings_.read(k->section, keyName(*k, i)) != shown) replaced << keyName(*k, i);
             state_.field(field, i) = shown;
         }
         state_.field(Field::TvTestDate, i) = today;

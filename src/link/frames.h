@@ -3,7 +3,7 @@
 // and two raw temperature words. Words are unsigned 16-bit, big-endian.
 #pragma once
 
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "common/channel.h"
 
 #include <QByteArray>

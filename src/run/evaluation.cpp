@@ -3,6 +3,7 @@
 #include "acquisition/display.h"
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
+#include "settings/field_catalogue.h"
 
 #include <span>
 
@@ -23,29 +24,14 @@ void storeRescale(Live& live, SettingsStore& settings, int ch, Rescale r) {
         settings.write(Section::Canshu, u"hxfd16", shortestText(live.plots.hxfd16));
 }
 
-// What a channel's end writes back to the store, per kind: key (with the channel index) and field.
-struct StoredParameter {
-    Section section;
-    const char* key;
-    Field field;
-};
-const StoredParameter kTvStored[] = {{Section::Canshu, "hcdy", Field::FormationVoltage},
-                                     {Section::Canshu, "csdl", Field::TestCurrent},
-                                     {Section::Canshu, "Thl", Field::DelayTime},
-                                     {Section::Canshu, "TVcsbh", Field::TvTestNumber},
-                                     {Section::Topic, "LBUSER", Field::TvOperator}};
-const StoredParameter kLeakageStored[] = {{Section::Canshu, "csdl", Field::TestCurrent},
-                                          {Section::Canshu, "ldldy", Field::LeakageVoltage},
-                                          {Section::Canshu, "Thy", Field::LeakageTestTime},
-                                          {Section::Canshu, "LDLcsbh", Field::TvTestNumber},
-                                          {Section::Topic, "LBUSER", Field::TvOperator}};
-const StoredParameter kElectrolyteStored[] = {{Section::Canshu, "djycsdl", Field::ElecCurrent},
-                                              {Section::Canshu, "djysddy", Field::ElecSetVoltage},
-                                              {Section::Canshu, "djyckdy", Field::ElecReference},
-                                              {Section::Canshu, "djyshys", Field::SparkDelay},
-                                              {Section::Canshu, "djyshxz", Field::SparkCorrection},
-                                              {Section::Canshu, "DJYcsbh", Field::ElecTestNumber},
-                                              {Section::Topic, "DJYUSER", Field::ElecOperator}};
+// The fields a channel's end writes back to the store (under their keys for the kind), per kind.
+const Field kTvStored[] = {Field::FormationVoltage, Field::TestCurrent, Field::DelayTime, Field::TvTestNumber,
+                           Field::TvOperator};
+const Field kLeakageStored[] = {Field::TestCurrent, Field::LeakageVoltage, Field::LeakageTestTime,
+                                Field::TvTestNumber, Field::TvOperator};
+const Field kElectrolyteStored[] = {Field::ElecCurrent,     Field::ElecSetVoltage,  Field::ElecReference,
+                                    Field::SparkDelay,      Field::SparkCorrection, Field::ElecTestNumber,
+                                    Field::ElecOperator};
 
 QString longestTimePanel(int ch) {
     return QStringLiteral("第") + channelText(ch) + QStringLiteral("路测试达到最长时间") +
@@ -53,9 +39,12 @@ QString longestTimePanel(int ch) {
 }
 
 // The end of a channel's test: parameters written back and the status panel.
-void finish(SettingsStore& settings, ConsoleState& s, int ch, std::span<const StoredParameter> stored, bool longest,
-            const char* kindWord) {
-    for (const StoredParameter& p : stored) settings.write(p.section, indexedKey(p.key, ch), s.field(p.field, ch));
+void finish(SettingsStore& settings, ConsoleState& s, int ch, TestKind kind, std::span<const Field> stored,
+            bool longest, const char* kindWord) {
+    for (const Field f : stored) {
+        const SettingKey& k = *fieldSettingKey(f, kind);
+        settings.write(k.section, keyName(k, ch), s.field(f, ch));
+    }
     s.statusPanels[ch] = longest ? longestTimePanel(ch)
                                  : QStringLiteral("第") + channelText(ch) + QStringLiteral("路") +
                                        QString::fromUtf8(kindWord) + QStringLiteral("测试结束");
@@ -116,7 +105,7 @@ void evaluateTv(Live& live, SettingsStore& settings, int ch, bool longest) {
     const bool pass = v.firstMark[ch] && tvPasses(num(s, Field::FormationVoltage, ch), num(s, Field::TvValue, ch),
                                                   num(s, Field::RiseTimeLimit, ch), num(s, Field::RiseTime, ch));
     s.field(Field::TvJudgement, ch) = passText(pass);
-    finish(settings, s, ch, kTvStored, longest, "TV");
+    finish(settings, s, ch, TestKind::TV, kTvStored, longest, "TV");
 }
 
 void evaluateLeakage(Live& live, SettingsStore& settings, int ch, bool longest) {
@@ -139,7 +128,7 @@ void evaluateLeakage(Live& live, SettingsStore& settings, int ch, bool longest) 
     s.field(Field::LeakageJudgement, ch) =
         passText(leakagePasses(num(s, Field::LeakageLimit, ch), num(s, Field::LeakageCurrent, ch)));
     // A test time of 6000 s ends by its own rule on the last sample the curve holds.
-    finish(settings, s, ch, kLeakageStored, longest && !due, "漏电流");
+    finish(settings, s, ch, TestKind::Leakage, kLeakageStored, longest && !due, "漏电流");
 }
 
 void evaluateElectrolyte(Live& live, SettingsStore& settings, int ch, bool longest) {
@@ -170,7 +159,7 @@ void evaluateElectrolyte(Live& live, SettingsStore& settings, int ch, bool longe
     // Without a spark the first spark voltage reads 0 and fails against any reference.
     s.field(Field::ElecJudgement, ch) =
         passText(electrolytePasses(num(s, Field::Spark1Voltage, ch), num(s, Field::ElecReference, ch)));
-    finish(settings, s, ch, kElectrolyteStored, longest, "电解液");
+    finish(settings, s, ch, TestKind::Electrolyte, kElectrolyteStored, longest, "电解液");
 }
 
 }  // namespace

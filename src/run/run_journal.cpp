@@ -3,6 +3,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace varnot {
@@ -149,18 +151,8 @@ JournalChanges changesBetween(const RunState& before, const RunState& now, int f
 }
 
 std::uint32_t crc32(const QByteArray& bytes) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char b : bytes) c = table[(c ^ quint8(b)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return std::uint32_t(::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+                                   z_size_t(bytes.size())));
 }
 
 QByteArray encodeRecord(JournalRecord type, const QByteArray& contents) {

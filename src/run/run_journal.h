@@ -98,6 +98,7 @@ enum class JournalRecord : quint8 { Header = 'H', Tick = 'T', Changes = 'C', End
 enum class StoredPart : quint8 { LocalBegun = 0, Local = 1, Sheet = 2 };
 inline constexpr int kStoredParts = 3;
 
+// The CRC-32 of zlib (the one of ZIP and PNG) over the bytes.
 std::uint32_t crc32(const QByteArray& bytes);
 // A whole record: length, type, contents, CRC-32.
 QByteArray encodeRecord(JournalRecord type, const QByteArray& contents);

@@ -80,4 +80,14 @@ QString builtInValue(Field f, int ch) {
     return QString::fromUtf8(ch < 3 ? s.builtIn13 : s.builtIn46);
 }
 
+const SettingKey* fieldSettingKey(Field f) {
+    const char* key = fieldSpec(f).settingsKey;
+    return key ? findSettingKey(QString::fromUtf8(key)) : nullptr;
+}
+
+const SettingKey* fieldSettingKey(Field f, TestKind kind) {
+    if (kind == TestKind::Leakage && f == Field::TvTestNumber) return findSettingKey(u"LDLcsbh");
+    return fieldSettingKey(f);
+}
+
 }  // namespace varnot

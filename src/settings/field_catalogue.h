@@ -3,7 +3,9 @@
 // reset and the views all walk this table.
 #pragma once
 
+#include "common/channel.h"
 #include "common/fields.h"
+#include "settings/setting_keys.h"
 
 #include <QString>
 
@@ -30,12 +32,19 @@ struct FieldSpec {
     double low, high;       // valid range, both bounds valid (Numeric only)
     const char* nonNumber13, *nonNumber46;    // value for a text that is not a number
     const char* outOfRange13, *outOfRange46;  // value for a number outside the range
-    const char* settingsKey;                   // nullptr when the field has none
+    const char* settingsKey;                   // where the text is kept between starts; nullptr for none
 };
 
 const FieldSpec& fieldSpec(Field f);
 QString fieldCaption(Field f, int ch);
 QString builtInValue(Field f, int ch);
+
+// The settings key that keeps the field's text between starts (channels 1-3 come back from it);
+// nullptr for a field without one.
+const SettingKey* fieldSettingKey(Field f);
+// The key the end of a test of the kind writes the field's text back to: the field's own, except
+// that a leakage test keeps its test number apart from the TV test's.
+const SettingKey* fieldSettingKey(Field f, TestKind kind);
 
 inline constexpr const char* kPositionCodes[] = {"HL", "TL", "HM", "TM", "HR", "TR"};
 

@@ -4,7 +4,7 @@
 // so a damaged store never leaves the console without a value.
 #pragma once
 
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "common/channel.h"
 #include "settings/setting_keys.h"
 

@@ -4,7 +4,7 @@
 // parts read and change it, the window only shows it.
 #pragma once
 
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "common/channel.h"
 #include "common/fields.h"
 

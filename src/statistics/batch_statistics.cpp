@@ -1,6 +1,6 @@
 #include "statistics/batch_statistics.h"
 
-#include "run/evaluation.h"
+#include "common/tv_judgement.h"
 
 #include <QHash>
 

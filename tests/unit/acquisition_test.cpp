@@ -4,7 +4,7 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/display.h"
 #include "acquisition/sampling.h"
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "common/text_number.h"
 #include "console/console.h"
 #include "console/qt_prompter.h"

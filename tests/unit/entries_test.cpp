@@ -3,7 +3,7 @@
 // delays a restart brings back.
 #include "acquisition/acquisition.h"
 #include "acquisition/sampling.h"
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "console/console.h"
 #include "link/frames.h"
 #include "link/poll_cycle.h"

@@ -115,6 +115,8 @@ TEST_F(WholeTest, LeakageGoodAndBad) {
     set(Field::LeakageVoltage, "100");
     set(Field::LeakageLimit, "0.05");
     set(Field::LeakageTestTime, "120");
+    set(Field::TvTestNumber, "L7");
+    set(Field::TvOperator, "王工");
     run({"leak-good", "leak-bad", "leak-good"});
     EXPECT_EQ(field(Field::LeakageJudgement, 0), u"合格");
     EXPECT_EQ(field(Field::LeakageJudgement, 1), u"不合格");
@@ -124,6 +126,10 @@ TEST_F(WholeTest, LeakageGoodAndBad) {
     EXPECT_EQ(field(Field::ReadoutVT, 1), field(Field::LeakageCurrent, 1));
     EXPECT_EQ(console->state().statusPanels[1], u"第2路漏电流测试结束");
     EXPECT_EQ(settings->read(Section::Canshu, u"Thy(2)"), u"120");
+    // The leakage test keeps its test number apart from the TV test's; the operator is in [topic].
+    EXPECT_EQ(settings->read(Section::Canshu, u"LDLcsbh(2)"), u"L7");
+    EXPECT_NE(settings->read(Section::Canshu, u"TVcsbh(2)"), u"L7");
+    EXPECT_EQ(settings->read(Section::Topic, u"LBUSER(2)"), u"王工");
 }
 
 TEST_F(WholeTest, ElectrolyteRecordsThreeSparksAndEndsAfterTheSparkDelay) {

@@ -77,6 +77,26 @@ TEST(Validation, LegacyIdsAddressTheCatalogue) {
     EXPECT_EQ(builtInValue(Field::TvPosition, 3), u"TL");
 }
 
+// Every field kept between starts names a per-channel key of the settings table, and the end of a
+// test writes it back under that key; only the leakage test keeps its test number apart.
+TEST(Validation, KeptFieldsNameKeysOfTheSettingsTable) {
+    int kept = 0;
+    for (int f = 0; f < kFieldCount; ++f) {
+        const auto field = static_cast<Field>(f);
+        const SettingKey* k = fieldSettingKey(field);
+        EXPECT_EQ(k != nullptr, fieldSpec(field).settingsKey != nullptr) << f;
+        if (!k) continue;
+        ++kept;
+        EXPECT_EQ(k->scope, KeyScope::PerChannel) << k->name;
+        for (TestKind kind : {TestKind::TV, TestKind::Electrolyte}) EXPECT_EQ(fieldSettingKey(field, kind), k);
+    }
+    EXPECT_EQ(kept, 17);
+    EXPECT_EQ(fieldSettingKey(Field::TvOperator)->section, Section::Topic);
+    EXPECT_STREQ(fieldSettingKey(Field::TvTestNumber, TestKind::TV)->name, "TVcsbh");
+    EXPECT_STREQ(fieldSettingKey(Field::TvTestNumber, TestKind::Leakage)->name, "LDLcsbh");
+    EXPECT_EQ(fieldSettingKey(Field::LeakageVoltage, TestKind::Leakage), fieldSettingKey(Field::LeakageVoltage));
+}
+
 namespace {
 
 class ConsoleModelTest : public ::testing::Test {

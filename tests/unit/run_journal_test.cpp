@@ -205,4 +205,53 @@ TEST(RunJournal, WhatFollowsTheLastWholeRecordIsDropped) {
 TEST(RunJournal, ChecksumIsCrc32) {
     EXPECT_EQ(crc32(QByteArray("123456789")), 0xCBF43926u);
     EXPECT_EQ(crc32(QByteArray()), 0u);
+    // The stored record below: type 'S', channel 3, part 1, and the CRC at its end.
+    EXPECT_EQ(crc32(QByteArray::fromHex("530301")), 0xCD912AAEu);
+}
+
+// A journal as an earlier console wrote it (channels 4-5 of group 2: a header, one tick, the end
+// and a stored local record) is read back whole, and the same run is written to the same bytes.
+TEST(RunJournal, AJournalWrittenEarlierStillReads) {
+    const QByteArray written = QByteArray::fromHex(
+        "8d000000480100000001030400b232f29a010000060000002f0070656e630000000000000101020000000001010001000000"
+        "000001000000030d040000004b003900020300000000000000000000000000000000000000000000000000000000000000"
+        "000000803f0400000000000000000000000000000000000000000000000000000000000000000000803f00000000001983"
+        "c54829000000540100000002000048410000003f000050400000003e0100000004180400000008543c680000000000001740"
+        "634d0f00000045000000000000000000000000000000b9609cb802000000530301ae2a91cd");
+    const JournalReading r = readJournal(written);
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(r.wholeBytes, written.size());
+    EXPECT_EQ(r.droppedBytes, 0);
+    JournalMeta m;
+    m.group = 1;
+    m.firstCh = 3;
+    m.lastCh = 4;
+    m.startedMs = 1'765'000'000'000;
+    m.folder = QStringLiteral("/数据");
+    m.kind = {TestKind::TV, TestKind::TV, TestKind::TV, TestKind::Leakage, TestKind::Electrolyte, TestKind::TV};
+    m.linked = {false, false, false, true, false, false};
+    m.afterBoiling = {false, true};
+    m.linkageSwitch = {true, false};
+    m.currentVisible = true;
+    EXPECT_EQ(r.meta, m);
+    EXPECT_EQ(r.state.fields[int(Field::TvTestNumber)][3], u"K9");
+    EXPECT_EQ(r.state.fields[int(Field::ElecJudgement)][4], u"合格");
+    EXPECT_EQ(r.lastSample, 1);
+    EXPECT_EQ(r.V[3][1], 12.5f);
+    EXPECT_EQ(r.I[4][1], 0.125f);
+    EXPECT_TRUE(r.ended);
+    EXPECT_TRUE(r.stored[3][int(StoredPart::Local)]);
+    EXPECT_FALSE(r.stored[4][int(StoredPart::Local)]);
+
+    RunState start;
+    start.fields[int(Field::TvTestNumber)][3] = QStringLiteral("K9");
+    for (int ch : {3, 4}) start.marks[ch].stopped = start.marks[ch].ended = false;
+    JournalChanges tick;
+    tick.sample = 1;
+    tick.volts = {12.5f, 3.25f};
+    tick.amps = {0.5f, 0.125f};
+    tick.texts.push_back({4, int(Field::ElecJudgement), QStringLiteral("合格")});
+    EXPECT_EQ(encodeHeader(m, start) + encodeChanges(JournalRecord::Tick, tick) +
+                  encodeChanges(JournalRecord::End, {}) + encodeStored(3, StoredPart::Local),
+              written);
 }

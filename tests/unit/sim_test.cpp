@@ -4,7 +4,7 @@
 #include "sim/serial_line.h"
 #include "sim/tcp_endpoint.h"
 
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 #include "link/frames.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "calibration/corrections.h"
+#include "common/corrections.h"
 
 namespace varnot {
 
