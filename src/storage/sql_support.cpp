@@ -1,6 +1,7 @@
 #include "storage/sql_support.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace varnot {
 
@@ -46,7 +47,15 @@ ScopedConnection::~ScopedConnection() {
     QSqlDatabase::removeDatabase(name_);
 }
 
-bool ScopedConnection::open() { return db().open(); }
+bool ScopedConnection::open() {
+    QSqlDatabase d = db();
+    if (d.driverName() != u"QODBC") return d.open();
+    // The PostgreSQL ODBC driver sets the process's locale while it logs in, which is not safe
+    // while another thread logs in or reads it: the console's threads log in one at a time.
+    static std::mutex loggingIn;
+    const std::lock_guard lock(loggingIn);
+    return d.open();
+}
 
 QSqlDatabase ScopedConnection::db() const { return QSqlDatabase::database(name_, false); }
 
