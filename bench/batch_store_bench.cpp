@@ -3,6 +3,7 @@
 // the lookup indexes the console makes and without them (a database of an earlier console before
 // its next connection). Goals: 打开 <= 200 ms.
 #include "storage/batch_store.h"
+#include "batch_bench_source.h"
 #include "storage/odbc_source.h"
 #include "storage/sql_support.h"
 
@@ -18,29 +19,19 @@
 namespace varnot {
 namespace {
 
+using bench::source;
+
 constexpr int kBatches = 20000;
 constexpr int kCurveValues = 60;
 const QDate kDay(2026, 12, 1);
-
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-BatchStore source() { return BatchStore(QStringLiteral("result;UID=sa;Password=;")); }
 
 QString serialOf(int b) { return QStringLiteral("P%1").arg(b, 6, 10, QChar(u'0')); }
 
 // The tables made by the store, then every batch, sheet and curve written straight into the file.
 bool fill() {
-    if (const QString e = source().ensureSchema(); !e.isEmpty()) {
-        std::fprintf(stderr, "fixture: %s\n", qPrintable(e));
-        return false;
-    }
-    ScopedConnection conn(QStringLiteral("QSQLITE"), scratch().filePath(QStringLiteral("result.db")));
-    if (!conn.open()) return false;
-    QSqlDatabase db = conn.db();
-    db.transaction();
+    const std::unique_ptr<ScopedConnection> conn = bench::batchFile();
+    if (!conn) return false;
+    QSqlDatabase db = conn->db();
     QSqlQuery batch(db), sheet(db), curve(db);
     batch.prepare(QStringLiteral("INSERT INTO Whole_Parameter (SerNum, Speci, VF, NodeNum, ProDate, Pace, Conner) "
                                  "VALUES (?, 'KDB-520VF', 500, 0, '2026/12/01', 1000, 'OQC')"));
@@ -116,11 +107,6 @@ void BM_StoreSheet(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     using namespace varnot;
-    if (!testing::registerSources(testing::sqliteSource(QStringLiteral("result"),
-                                                        scratch().filePath(QStringLiteral("result.db"))))) {
-        std::fprintf(stderr, "cannot write the ODBC data source\n");
-        return 1;
-    }
     if (!fill()) return 1;
     benchmark::RegisterBenchmark("OpenBatch/20000batches/withoutIndexes", BM_OpenBatch)
         ->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -5,6 +5,7 @@
 #include "statistics/chart_image.h"
 #include "statistics/statistics_source.h"
 #include "statistics/statistics_window.h"
+#include "batch_bench_source.h"
 #include "storage/odbc_source.h"
 #include "storage/sql_support.h"
 #include "support/scripted_prompter.h"
@@ -26,31 +27,19 @@
 namespace varnot {
 namespace {
 
+using bench::source;
+
 constexpr int kBatches = 10000;
 const QString kGrade = QStringLiteral("KDB-520VF");
 const QDate kFirstDay(2026, 1, 1);
 const QDate kLastDay(2026, 12, 31);
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-BatchStore source() {
-    return BatchStore(QStringLiteral("result;UID=sa;Password=;"));
-}
-
 // The tables made by the store, then kBatches batches and their six sheets written straight into
 // the file in one transaction (the curves are left out: the statistics never read them).
 bool fill() {
-    if (const QString e = source().ensureSchema(); !e.isEmpty()) {
-        std::fprintf(stderr, "fixture: %s\n", qPrintable(e));
-        return false;
-    }
-    ScopedConnection conn(QStringLiteral("QSQLITE"), scratch().filePath(QStringLiteral("result.db")));
-    if (!conn.open()) return false;
-    QSqlDatabase db = conn.db();
-    db.transaction();
+    const std::unique_ptr<ScopedConnection> conn = bench::batchFile();
+    if (!conn) return false;
+    QSqlDatabase db = conn->db();
     QSqlQuery batch(db), sheet(db);
     batch.prepare(
         QStringLiteral("INSERT INTO Whole_Parameter (SerNum, Speci, VF, NodeNum, ProDate, Pace, Conner) "
@@ -140,11 +129,6 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     using namespace varnot;
-    if (!testing::registerSources(testing::sqliteSource(QStringLiteral("result"),
-                                                        scratch().filePath(QStringLiteral("result.db"))))) {
-        std::fprintf(stderr, "cannot write the ODBC data source\n");
-        return 1;
-    }
     if (!fill()) return 1;
     benchmark::RegisterBenchmark("QueryToDrawnChart/10000batches", BM_QueryToDrawnChart)
         ->Unit(benchmark::kMillisecond)
