@@ -114,7 +114,8 @@ void run(benchmark::State& state, RecordGridModel& model, const HistoryQuery& q,
 
 void BM_AllMatchingFirstScreen(benchmark::State& state) {
     HistoryDatabase db(bigDatabase());
-    RecordGridModel model(db);
+    DirectGridReader reader(db);
+    RecordGridModel model(reader);
     run(state, model, allMatching(), kStored);  // the window's connection is open from here on
     for (auto _ : state) {
         run(state, model, allMatching(), kStored);
@@ -124,7 +125,8 @@ void BM_AllMatchingFirstScreen(benchmark::State& state) {
 
 void BM_AllMatchingFirstScreenPainted(benchmark::State& state) {
     HistoryDatabase db(bigDatabase());
-    RecordGridModel model(db);
+    DirectGridReader reader(db);
+    RecordGridModel model(reader);
     QTableView view;
     view.setModel(&model);
     view.resize(1000, 600);
@@ -138,7 +140,8 @@ void BM_AllMatchingFirstScreenPainted(benchmark::State& state) {
 
 void BM_HundredMatching(benchmark::State& state) {
     HistoryDatabase db(bigDatabase());
-    RecordGridModel model(db);
+    DirectGridReader reader(db);
+    RecordGridModel model(reader);
     run(state, model, hundredMatching(), 100);
     for (auto _ : state) {
         run(state, model, hundredMatching(), 100);
@@ -158,7 +161,8 @@ void BM_FirstQueryOfAWindow(benchmark::State& state) {
     }
     for (auto _ : state) {
         HistoryDatabase db(folder);
-        RecordGridModel model(db);
+        DirectGridReader reader(db);
+        RecordGridModel model(reader);
         run(state, model, hundredMatching(), 10);
     }
 }
@@ -173,7 +177,8 @@ void BM_DisplayStoredTest6000(benchmark::State& state) {
     if (QString e = LocalRecords(folder).save(t); !e.isEmpty())
         std::fprintf(stderr, "fixture: %s\n", qPrintable(e));
     HistoryDatabase db(folder);
-    RecordGridModel model(db);
+    DirectGridReader reader(db);
+    RecordGridModel model(reader);
     run(state, model,
         HistoryQuery{TestKind::TV, QStringLiteral("化成电压"), QStringLiteral(">"), QStringLiteral("0"), {}},
         1);

@@ -155,7 +155,8 @@ QString databaseState(QSqlDatabase db, TestKind kind) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Fixture fixture;
     static HistoryDatabase database(fixture.dir.path());
-    static RecordGridModel model(database);
+    static DirectGridReader reader(database);
+    static RecordGridModel model(reader);
 
     Input in(data, size);
     HistoryQuery q;

@@ -1666,6 +1666,14 @@ Channel </translation>
         <translation>The local test database did not answer within %1 s; the console stopped waiting for it.</translation>
     </message>
     <message>
+        <source>本地测试数据库无法读取，列表到此为止。请重新查询。</source>
+        <translation>The local test database could not be read: the list ends here. Please query again.</translation>
+    </message>
+    <message>
+        <source>本地测试数据库被其他程序占用，无法检查同名记录，请稍后再开始测试！</source>
+        <translation>Another program holds the local test database: records of the same name cannot be checked. Please start the test again in a moment!</translation>
+    </message>
+    <message>
         <source>正在保存：第%1片，等待批次数据库应答…</source>
         <translation>Saving sheet %1: waiting for the batch database…</translation>
     </message>

@@ -199,7 +199,9 @@ public:
 
     // CheckRecordExists: whether the channel's record name is stored in its kind's local
     // database. A test may put its own answer in place (recordExists).
-    bool checkRecordExists(int ch) const;
+    // Asked on the window's thread, so a file another program holds locked is waited for briefly
+    // only: nullopt when it could not be read in that time.
+    std::optional<bool> checkRecordExists(int ch) const;
     std::function<bool(int ch)> recordExists;
     QString recordNameOf(int ch) const;
     LocalRecords testDatabases() const;

@@ -110,7 +110,14 @@ void Console::run() {
     }
     for (int c = state_.firstCh; c <= state_.lastCh; ++c) {
         const TestKind kind = state_.kind[c];
-        if (checkRecordExists(c)) {
+        const std::optional<bool> exists = checkRecordExists(c);
+        if (!exists) {
+            prompter_.message(QStringLiteral("本地测试数据库被其他程序占用，无法检查同名记录，请稍后再开始测试！"),
+                              QString::fromUtf8(kApplicationName));
+            refuseStart();
+            return;
+        }
+        if (*exists) {
             const bool elec = kind == TestKind::Electrolyte;
             const QString number = state_.field(elec ? Field::ElecTestNumber : Field::TvTestNumber, c) +
                                    state_.field(elec ? Field::ElecPosition : Field::TvPosition, c);

@@ -16,6 +16,8 @@ const QString kNothingToSave = QStringLiteral("没有需要保存的测试数据
 const QString kAlreadyStored = QStringLiteral("本次测试已经保存！");
 const QString kDiscardQuestion = QStringLiteral("测试数据尚未保存，确定要放弃吗？");
 const QString kSaveUnderWay = QStringLiteral("正在保存测试数据，请等待保存结束！");
+// How long a look into a local file from the window's thread waits for another program's lock.
+constexpr int kWindowWaitMs = 100;
 
 // A test's curve as the export reads it: sample k at index k.
 std::vector<float> fromSampleOne(const std::vector<float>& samples) {
@@ -60,9 +62,9 @@ QString Console::recordNameOf(int ch) const {
 
 LocalRecords Console::testDatabases() const { return LocalRecords(settings_.text("dbpath")); }
 
-bool Console::checkRecordExists(int ch) const {
+std::optional<bool> Console::checkRecordExists(int ch) const {
     if (recordExists) return recordExists(ch);
-    return testDatabases().recordExists(state_.kind[ch], recordNameOf(ch));
+    return testDatabases().recordFound(state_.kind[ch], recordNameOf(ch), kWindowWaitMs);
 }
 
 int Console::samplesOf(int ch) const {
@@ -160,12 +162,15 @@ bool Console::confirmDiscardOf(const std::vector<int>& channels) {
 }
 
 void Console::recordsDeleted(TestKind kind, const QStringList& names) {
-    // Asked of the store itself: a delete that failed leaves the record stored.
-    lendRecordAnswer();
+    // Asked of the store itself: a delete that failed leaves the record stored. A file that cannot
+    // be read at once counts the record as gone: the next save stores it again, or finds it there
+    // as the test's own.
     for (int ch = 0; ch < kChannels; ++ch) {
         ChannelTest& t = tests_[ch];
-        if (t.state == TestState::Ended && t.kind == kind && t.storedLocal && names.contains(t.recordName))
-            t.storedLocal = saver_.recordExistsNow(ch, t);
+        if (t.state != TestState::Ended || t.kind != kind || !t.storedLocal || !names.contains(t.recordName)) continue;
+        const std::optional<bool> there =
+            recordExists ? std::optional(recordExists(ch)) : testDatabases().recordFound(t.kind, t.recordName, kWindowWaitMs);
+        t.storedLocal = there.value_or(false);
     }
     emit changed();
 }

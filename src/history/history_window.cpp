@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace varnot {
 
 namespace {
@@ -32,6 +34,7 @@ const QString kRunning = QStringLiteral("测试正在进行，不能显示记录
 // A read or a delete of the window's own thread: opening the file and reading its schema, and the
 // delete's own lock budget.
 constexpr int kDeadlineMs = 10000;
+const QString kPageFailed = QStringLiteral("本地测试数据库无法读取，列表到此为止。请重新查询。");
 const QString kBadRunCount = QStringLiteral("删除的条数必须是大于0的整数！请重新输入。");
 // A delete that left records: which, and why; with the count of those it did delete.
 QString deleteReport(const DeleteOutcome& outcome) {
@@ -66,10 +69,20 @@ std::optional<int> runCountOf(const QString& text) {
 }  // namespace
 
 HistoryWindow::HistoryWindow(const QString& folder, Prompter& prompter, HistoryHost host, QWidget* parent)
-    : QWidget(parent, Qt::Window), prompter_(prompter), host_(std::move(host)), database_(folder), folder_(folder) {
+    : QWidget(parent, Qt::Window),
+      prompter_(prompter),
+      host_(std::move(host)),
+      folder_(folder),
+      reader_(worker_, folder, kDeadlineMs) {
     setWindowTitle(kTitle);
     setAttribute(Qt::WA_DeleteOnClose);
-    model_ = new RecordGridModel(database_, this);
+    model_ = new RecordGridModel(reader_, this);
+    connect(model_, &RecordGridModel::pageFailed, this, [this](bool late) {
+        if (late)
+            tellLate();
+        else
+            prompter_.message(kPageFailed, kInfo);
+    });
 
     const auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -184,11 +197,14 @@ HistoryWindow::HistoryWindow(const QString& folder, Prompter& prompter, HistoryH
 }
 
 HistoryWindow::~HistoryWindow() {
-    // The grid lets go of its rows before the connection it reads them through closes.
+    // The grid goes before the reader it asks for pages.
     view_->setModel(nullptr);
     delete model_;
     model_ = nullptr;
-    database_.close();
+}
+
+void HistoryWindow::tellLate() {
+    prompter_.message(QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000), kInfo);
 }
 
 void HistoryWindow::kindChosen() {
@@ -220,31 +236,15 @@ void HistoryWindow::runQuery() {
     q.op = chosenText(operator_);
     q.value1 = value1_->text();
     q.value2 = value2_->text();
-    const std::optional<GridPlan> plan = model_->plan(q);
-    if (!plan) {
-        model_->clear();
-        shown(q, std::nullopt, false);
-        return;
-    }
-    // The first page and the count are read with a connection of the window's own thread: opening
-    // the file reads the schema of every stored test, and another program may hold it locked.
+    // The first page and the count are read on the worker's thread: opening the file reads the
+    // schema of every stored test, and another program may hold it locked.
     const std::function<void()> restore = commandsWait();
-    worker_.submit<std::optional<FirstPage>>(
-        [folder = folder_, plan = *plan](StoreContext&) {
-            HistoryDatabase database(folder);
-            return readFirstPage(database.open(plan.kind), plan, RecordGridModel::kPage);
-        },
-        kDeadlineMs,
-        [this, q, plan = *plan, restore](std::optional<FirstPage> page) {
-            restore();
-            shown(q, model_->install(q, plan, std::move(page)), false);
-        },
-        [this, q, restore] {
-            restore();
-            model_->clear();
-            shown(q, std::nullopt, true);
-            prompter_.message(QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000), kInfo);
-        });
+    model_->start(q, [this, q, restore](QueryOutcome outcome) {
+        restore();
+        if (outcome.superseded) return;
+        shown(q, outcome, outcome.late);
+        if (outcome.late) tellLate();
+    });
 }
 
 std::function<void()> HistoryWindow::commandsWait() {
@@ -261,9 +261,8 @@ std::function<void()> HistoryWindow::commandsWait() {
     };
 }
 
-void HistoryWindow::present(const HistoryQuery& query, bool quiet) { shown(query, model_->run(query), quiet); }
-
-void HistoryWindow::shown(const HistoryQuery& query, std::optional<qint64> found, bool quiet) {
+void HistoryWindow::shown(const HistoryQuery& query, const QueryOutcome& outcome, bool quiet) {
+    const std::optional<qint64> found = outcome.found;
     statement_->setText(shownStatement(query));
     view_->setToolTip(shownStatement(query));
     if (!found || *found == 0) {
@@ -294,6 +293,15 @@ bool HistoryWindow::selectionValid() {
     return false;
 }
 
+void HistoryWindow::whenRead(int gridRow, int n, std::function<void()> then) {
+    const std::function<void()> restore = commandsWait();
+    model_->readUpTo(qint64(gridRow - 1 + n), [restore, then = std::move(then)](bool ok) {
+        restore();
+        // A list that could not be read on was named to the operator already.
+        if (ok) then();
+    });
+}
+
 void HistoryWindow::deleteSelected() {
     if (!selectionValid()) return;
     if (!prompter_.question(kConfirmOne, kInfo)) return;
@@ -304,54 +312,60 @@ void HistoryWindow::deleteSelected() {
     deleteInBackground(records, [this, row](const DeleteOutcome& outcome) {
         deleted(outcome);
         prompter_.message(outcome.left.isEmpty() ? kDeleted : deleteReport(outcome), kInfo);
-        requery(row);
     });
 }
 
 void HistoryWindow::deleteInBackground(const std::vector<RecordRef>& records,
                                        std::function<void(const DeleteOutcome&)> after) {
     const TestKind kind = model_->query().kind;
+    const int row = currentGridRow();
     const std::function<void()> restore = commandsWait();
     worker_.submit<DeleteOutcome>(
-        [folder = folder_, kind, records](StoreContext&) {
-            HistoryDatabase database(folder);
-            return deleteRecords(database.open(kind), kind, records);
+        [folder = folder_, kind, records](StoreContext& c) {
+            return deleteRecords(keptDatabase(c, folder).open(kind), kind, records);
         },
         kDeadlineMs,
-        [restore, after = std::move(after)](DeleteOutcome outcome) {
-            restore();
+        [this, restore, row, after = std::move(after)](DeleteOutcome outcome) {
             after(outcome);
+            requery(row, restore);
         },
-        [this, restore, records] {
-            restore();
+        [this, restore, row, records] {
             DeleteOutcome outcome;
             for (const RecordRef& r : records) outcome.left << r.name;
             outcome.reason = QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000);
             prompter_.message(deleteReport(outcome), kInfo);
             // Whatever the delete may still do, the grid and the tests on screen are asked again.
             if (host_.recordsDeleted) host_.recordsDeleted(model_->query().kind, outcome.left);
-            requery(currentGridRow());
+            requery(row, restore);
         });
 }
 
-void HistoryWindow::requery(int gridRow) {
+void HistoryWindow::requery(int gridRow, std::function<void()> then) {
     // The grid comes back where it was: the rows scrolled past are read again and the row that
     // followed the deleted ones stands where they stood. Nothing stays selected: another delete
     // takes a record the operator picks anew.
     const int top = view_->rowAt(0);
-    present(model_->query(), true);
-    const int want = std::max(top, gridRow - 1);
-    while (model_->rowCount() <= want && model_->canFetchMore()) model_->fetchMore();
-    if (top > 0 && top < model_->rowCount()) {
-        // Enough rows below the top one to fill the view, so it can stand at the top.
-        view_->scrollTo(model_->index(top, 0), QAbstractItemView::PositionAtTop);
-        while (view_->rowAt(0) < top && model_->canFetchMore()) {
-            model_->fetchMore();
-            view_->scrollTo(model_->index(top, 0), QAbstractItemView::PositionAtTop);
-        }
-    }
+    const int rowHeight = std::max(1, view_->verticalHeader()->defaultSectionSize());
+    const int visible = view_->viewport()->height() / rowHeight + 2;
     view_->clearSelection();
     view_->setCurrentIndex({});
+    model_->start(model_->query(), [this, top, gridRow, visible, then](QueryOutcome outcome) {
+        if (outcome.superseded) {
+            then();
+            return;
+        }
+        shown(model_->query(), outcome, true);
+        if (outcome.late) tellLate();
+        // Enough rows below the top one to fill the view, so it can stand at the top.
+        const int want = std::max(top + visible, gridRow - 1);
+        model_->readUpTo(qint64(want), [this, top, then](bool) {
+            if (top > 0 && top < model_->rowCount())
+                view_->scrollTo(model_->index(top, 0), QAbstractItemView::PositionAtTop);
+            view_->clearSelection();
+            view_->setCurrentIndex({});
+            then();
+        });
+    });
 }
 
 void HistoryWindow::deleteRun() {
@@ -365,13 +379,14 @@ void HistoryWindow::deleteRun() {
     const int row = currentGridRow();
     // The selected record and the n - 1 listed below it, named before the first is deleted: a test
     // saved meanwhile cannot shift the run onto another record.
-    const std::vector<RecordRef> records = model_->recordsFrom(row, *n);
-    if (host_.rereadStoredCount) host_.rereadStoredCount();
-    deleteInBackground(records, [this, row](const DeleteOutcome& outcome) {
-        deleted(outcome);
-        runCount_->setText(QStringLiteral("0"));
-        requery(row);
-        prompter_.message(outcome.left.isEmpty() ? kDeleted : deleteReport(outcome), kInfo);
+    whenRead(row, *n, [this, row, n = *n] {
+        const std::vector<RecordRef> records = model_->recordsFrom(row, n);
+        if (host_.rereadStoredCount) host_.rereadStoredCount();
+        deleteInBackground(records, [this](const DeleteOutcome& outcome) {
+            deleted(outcome);
+            runCount_->setText(QStringLiteral("0"));
+            prompter_.message(outcome.left.isEmpty() ? kDeleted : deleteReport(outcome), kInfo);
+        });
     });
 }
 
@@ -386,10 +401,17 @@ void HistoryWindow::modifySelected() {
     const TestKind kind = host_.channel1Kind ? host_.channel1Kind() : TestKind::TV;
     auto* dialog =
         new ModifyWindow(kind, *model_, selected.empty() ? std::nullopt : std::optional(selected.front()),
-                         database_, prompter_, this);
+                         worker_, folder_, prompter_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
+
+namespace {
+struct RecordRead {
+    std::optional<StoredRecord> record;
+    QString error;
+};
+}  // namespace
 
 void HistoryWindow::displaySelected() {
     if (!selectionValid()) return;
@@ -398,13 +420,34 @@ void HistoryWindow::displaySelected() {
         return;
     }
     const std::vector<RecordRef> selected = model_->recordsFrom(currentGridRow(), 1);
+    if (selected.empty()) return;
     const TestKind kind = model_->query().kind;
-    QString error;
-    const auto record = selected.empty()
-                            ? std::nullopt
-                            : readStoredRecord(database_.open(kind), kind, selected.front(), &error);
+    const std::function<void()> restore = commandsWait();
+    worker_.submit<RecordRead>(
+        [folder = folder_, kind, ref = selected.front()](StoreContext& c) {
+            RecordRead read;
+            read.record = readStoredRecord(keptDatabase(c, folder).open(kind), kind, ref, &read.error);
+            return read;
+        },
+        kDeadlineMs,
+        [this, restore](RecordRead read) {
+            restore();
+            showRecord(read.record, read.error);
+        },
+        [this, restore] {
+            restore();
+            tellLate();
+        });
+}
+
+void HistoryWindow::showRecord(const std::optional<StoredRecord>& record, QString error) {
     if (!record || !recordDisplayable(*record, &error)) {
         prompter_.message(error, kInfo);
+        return;
+    }
+    // A run started while the record was read keeps its channels.
+    if (host_.running && host_.running()) {
+        prompter_.message(kRunning, kInfo);
         return;
     }
     const DisplaySlot slot = displaySlot(displayGroup_->currentIndex(), slot_->text());
@@ -422,7 +465,10 @@ void HistoryWindow::exportCsv() {
         return;
     }
     // Every record the query found, not only the pages scrolled to so far.
-    while (model_->canFetchMore()) model_->fetchMore();
+    whenRead(2, int(std::min<qint64>(model_->found(), std::numeric_limits<int>::max())), [this] { writeExport(); });
+}
+
+void HistoryWindow::writeExport() {
     CsvTable table;
     // The column names and the records; the empty row below them stays out.
     const int rows = model_->rowCount() - (model_->found() > 0 ? 1 : 0);

@@ -1,6 +1,8 @@
 // The history window ("历史数据查询"): finds stored tests of one kind by one condition, lists them
 // in a grid read page by page as it is scrolled, and deletes the selected record or a run of
-// records from it. Modeless; closing it closes its database connection.
+// records from it. Modeless. Every read and write of the database runs on a worker thread of the
+// window's, which keeps its connection open while the window is; the window's thread never waits
+// for the file.
 #pragma once
 
 #include "acquisition/acquisition.h"
@@ -68,24 +70,33 @@ class HistoryWindow : public QWidget {
     bool selectionValid();
     // Tells the console which records a delete took.
     void deleted(const DeleteOutcome& outcome);
-    // Deletes the records on the window's own thread with a connection of its own; `after`
-    // follows on this thread with what was deleted. The commands wait meanwhile.
+    // Deletes the records on the worker's thread; `after` follows on this thread with what was
+    // deleted, then the list is read again. The commands wait meanwhile.
     void deleteInBackground(const std::vector<RecordRef>& records, std::function<void(const DeleteOutcome&)> after);
-    // Runs `query`; the message (unless `quiet`) and the count "0" when it finds nothing, with
-    // nothing left to delete, change, show or export.
-    void present(const HistoryQuery& query, bool quiet = false);
-    // What a query found, shown: the count, the statement and the commands it allows.
-    void shown(const HistoryQuery& query, std::optional<qint64> found, bool quiet);
-    // Every command button off while the window's thread works; the function puts them back.
+    // What a query found, shown: the count, the statement and the commands it allows; the message
+    // (unless `quiet`) and the count "0" when it finds nothing, with nothing left to delete,
+    // change, show or export.
+    void shown(const HistoryQuery& query, const QueryOutcome& outcome, bool quiet);
+    // Every command button off while the database works; the function puts them back.
     std::function<void()> commandsWait();
-    // The query again after a delete of the records from `gridRow` on, the view where it was.
-    void requery(int gridRow);
+    // The grid's rows read up to grid row `gridRow` and the `n` records below, then `then` (on
+    // false: the read failed and the operator was told).
+    void whenRead(int gridRow, int n, std::function<void()> then);
+    // The query again after a delete of the records from `gridRow` on, the view where it was;
+    // `then` follows once it stands there.
+    void requery(int gridRow, std::function<void()> then);
+    // The message for a database that gave no answer in time.
+    void tellLate();
+    // 显示记录 with the record read.
+    void showRecord(const std::optional<StoredRecord>& record, QString error);
+    // 导出CSV with every record read.
+    void writeExport();
 
     Prompter& prompter_;
     HistoryHost host_;
-    HistoryDatabase database_;
     QString folder_;
     StoreWorker worker_;
+    WorkerGridReader reader_;
     RecordGridModel* model_ = nullptr;
     QComboBox* kind_ = nullptr;          // Combo3
     QComboBox* column_ = nullptr;        // Combo1

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace varnot {
@@ -18,17 +19,20 @@ const QString kNoColumn = QStringLiteral("您还未选择修改项目！");
 const QString kNoValue = QStringLiteral("您还未输入修改后的值！");
 const QString kModified = QStringLiteral("修改完毕！重新点击查询可以看到修改结果");
 const QString kFailed = QStringLiteral("操作错误！请检查以后重新执行该操作！");
+// Reading the record and writing the change, opening the file included.
+constexpr int kDeadlineMs = 10000;
 
 }  // namespace
 
 ModifyWindow::ModifyWindow(TestKind channel1Kind, const RecordGridModel& grid,
-                           std::optional<RecordRef> record, HistoryDatabase& database, Prompter& prompter,
-                           QWidget* parent)
+                           std::optional<RecordRef> record, StoreWorker& worker, QString folder,
+                           Prompter& prompter, QWidget* parent)
     : QDialog(parent),
       kind_(channel1Kind),
       listedKind_(grid.query().kind),
       record_(std::move(record)),
-      database_(database),
+      worker_(worker),
+      folder_(std::move(folder)),
       prompter_(prompter) {
     setWindowTitle(QStringLiteral("记录修改"));
     setModal(true);
@@ -38,10 +42,10 @@ ModifyWindow::ModifyWindow(TestKind channel1Kind, const RecordGridModel& grid,
     column_->setCurrentIndex(-1);  // nothing chosen yet
     value_ = new QLineEdit;
     value_->setObjectName(QStringLiteral("Text1"));
-    auto* modifyButton = new QPushButton(QStringLiteral("记录修改"));
-    modifyButton->setObjectName(QStringLiteral("Command1"));
-    auto* exitButton = new QPushButton(QStringLiteral("退出"));
-    exitButton->setObjectName(QStringLiteral("Command2"));
+    modifyButton_ = new QPushButton(QStringLiteral("记录修改"));
+    modifyButton_->setObjectName(QStringLiteral("Command1"));
+    exitButton_ = new QPushButton(QStringLiteral("退出"));
+    exitButton_->setObjectName(QStringLiteral("Command2"));
 
     // The record the change goes to, named before anything is typed.
     auto* named = new QLabel(QStringLiteral("修改的记录：") + (record_ ? record_->name : QString()));
@@ -55,11 +59,11 @@ ModifyWindow::ModifyWindow(TestKind channel1Kind, const RecordGridModel& grid,
     layout->addWidget(column_, 1, 1);
     layout->addWidget(new QLabel(QStringLiteral("修改为：")), 2, 0);
     layout->addWidget(value_, 2, 1);
-    layout->addWidget(modifyButton, 3, 0);
-    layout->addWidget(exitButton, 3, 1);
+    layout->addWidget(modifyButton_, 3, 0);
+    layout->addWidget(exitButton_, 3, 1);
 
-    connect(modifyButton, &QPushButton::clicked, this, &ModifyWindow::modify);
-    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(modifyButton_, &QPushButton::clicked, this, &ModifyWindow::modify);
+    connect(exitButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void ModifyWindow::modify() {
@@ -81,17 +85,33 @@ void ModifyWindow::modify() {
     }
     // The value must mean what the column means: a parameter within the range its entry keeps,
     // a time within the curve the record holds, a judgement one of the three.
-    QSqlDatabase db = database_.open(kind_);
-    const auto record = readStoredRecord(db, kind_, *record_, nullptr);
-    if (!record) {
-        prompter_.message(kFailed, kInfo);
-        return;
-    }
-    if (const auto refusal = modificationRefusal(*record, column, *value)) {
-        prompter_.message(*refusal, kInfo);
-        return;
-    }
-    prompter_.message(modifyRecord(db, kind_, *record_, column, *value) ? kModified : kFailed, kInfo);
+    struct Outcome {
+        bool read = false;
+        std::optional<QString> refusal;
+        bool written = false;
+    };
+    modifyButton_->setEnabled(false);
+    exitButton_->setEnabled(false);
+    const auto done = [self = QPointer(this)](const QString& text) {
+        if (!self) return;
+        self->modifyButton_->setEnabled(true);
+        self->exitButton_->setEnabled(true);
+        self->prompter_.message(text, kInfo);
+    };
+    worker_.submit<Outcome>(
+        [folder = folder_, kind = kind_, ref = *record_, column, value = *value](StoreContext& c) {
+            Outcome o;
+            QSqlDatabase db = keptDatabase(c, folder).open(kind);
+            const auto record = readStoredRecord(db, kind, ref, nullptr);
+            if (!record) return o;
+            o.read = true;
+            o.refusal = modificationRefusal(*record, column, value);
+            if (!o.refusal) o.written = modifyRecord(db, kind, ref, column, value);
+            return o;
+        },
+        kDeadlineMs,
+        [done](Outcome o) { done(o.refusal ? *o.refusal : o.written ? kModified : kFailed); },
+        [done] { done(QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000)); });
 }
 
 }  // namespace varnot

@@ -4,6 +4,7 @@
 
 #include "common/prompter.h"
 #include "history/record_grid.h"
+#include "storage/store_worker.h"
 
 #include <QDialog>
 
@@ -20,19 +21,23 @@ class ModifyWindow : public QDialog {
   public:
     // `record`: the record selected when the window was opened, listed by `grid`'s query.
     ModifyWindow(TestKind channel1Kind, const RecordGridModel& grid, std::optional<RecordRef> record,
-                 HistoryDatabase& database, Prompter& prompter, QWidget* parent = nullptr);
+                 StoreWorker& worker, QString folder, Prompter& prompter, QWidget* parent = nullptr);
 
-    // 记录修改.
+    // 记录修改: the record is read, the value checked against it and written on the worker's
+    // thread; the window's commands wait meanwhile.
     void modify();
 
   private:
     TestKind kind_;
     TestKind listedKind_;
     std::optional<RecordRef> record_;
-    HistoryDatabase& database_;
+    StoreWorker& worker_;
+    QString folder_;
     Prompter& prompter_;
     QComboBox* column_ = nullptr;  // Combo1
     QLineEdit* value_ = nullptr;   // Text1
+    QPushButton* modifyButton_ = nullptr;  // Command1
+    QPushButton* exitButton_ = nullptr;    // Command2
 };
 
 }  // namespace varnot

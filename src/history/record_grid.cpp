@@ -12,11 +12,13 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QPointer>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace varnot {
 
@@ -102,34 +104,6 @@ QSqlDatabase HistoryDatabase::open(TestKind kind) {
     return db;
 }
 
-RecordGridModel::RecordGridModel(HistoryDatabase& database, QObject* parent)
-    : QAbstractTableModel(parent), database_(database) {}
-
-void RecordGridModel::clear() {
-    beginResetModel();
-    rows_.clear();
-    columns_.clear();
-    statement_.clear();
-    found_ = 0;
-    ran_ = false;
-    endResetModel();
-}
-
-void RecordGridModel::sort(int column, Qt::SortOrder order) {
-    sortColumn_ = column >= 0 && column < int(parameterColumns(query_.kind).size()) ? column : -1;
-    sortOrder_ = order;
-    if (ran_) run(query_);
-}
-
-QString RecordGridModel::orderBy() const { return orderBy(query_.kind, sortColumn_); }
-
-QString RecordGridModel::orderBy(TestKind kind, int sortColumn) const {
-    const QString dir = sortOrder_ == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
-    const auto& cols = parameterColumns(kind);
-    if (sortColumn < 0 || sortColumn >= int(cols.size())) return QStringLiteral("rowid") + dir;
-    return quoteIdentifier(cols[std::size_t(sortColumn)].name) + dir + QStringLiteral(", rowid") + dir;
-}
-
 namespace {
 
 // Up to `limit` records of a plan: in stored order the page after the row `after` (0: the first
@@ -202,6 +176,77 @@ std::optional<FirstPage> readFirstPage(QSqlDatabase db, const GridPlan& plan, in
     return page;
 }
 
+std::optional<std::vector<GridRow>> readPage(QSqlDatabase db, const PageRequest& r) {
+    std::vector<GridRow> rows;
+    if (!readRows(db, r.plan, r.maxRowid, r.after, r.position, r.limit, rows)) return std::nullopt;
+    return rows;
+}
+
+void DirectGridReader::first(const GridPlan& plan, int pageSize, std::function<void(GridAnswer<FirstPage>)> done) {
+    done({readFirstPage(database_.open(plan.kind), plan, pageSize), false});
+}
+
+void DirectGridReader::next(const PageRequest& request, std::function<void(GridAnswer<std::vector<GridRow>>)> done) {
+    done({readPage(database_.open(request.plan.kind), request), false});
+}
+
+HistoryDatabase& keptDatabase(StoreContext& context, const QString& folder) {
+    return context.keep<HistoryDatabase>(folder);
+}
+
+void WorkerGridReader::first(const GridPlan& plan, int pageSize, std::function<void(GridAnswer<FirstPage>)> done) {
+    worker_.submit<std::optional<FirstPage>>(
+        [folder = folder_, plan, pageSize](StoreContext& c) {
+            return readFirstPage(keptDatabase(c, folder).open(plan.kind), plan, pageSize);
+        },
+        deadlineMs_, [done](std::optional<FirstPage> page) { done({std::move(page), false}); },
+        [done] { done({std::nullopt, true}); });
+}
+
+void WorkerGridReader::next(const PageRequest& request, std::function<void(GridAnswer<std::vector<GridRow>>)> done) {
+    worker_.submit<std::optional<std::vector<GridRow>>>(
+        [folder = folder_, request](StoreContext& c) {
+            return readPage(keptDatabase(c, folder).open(request.plan.kind), request);
+        },
+        deadlineMs_, [done](std::optional<std::vector<GridRow>> rows) { done({std::move(rows), false}); },
+        [done] { done({std::nullopt, true}); });
+}
+
+RecordGridModel::RecordGridModel(GridReader& reader, QObject* parent) : QAbstractTableModel(parent), reader_(reader) {}
+
+void RecordGridModel::dropReads() {
+    ++generation_;
+    querying_ = fetching_ = false;
+    std::function<void(QueryOutcome)> query = std::exchange(queryDone_, {});
+    std::vector<std::function<void(bool)>> pages = std::exchange(pageWaiters_, {});
+    if (query) query({std::nullopt, false, true});
+    for (const auto& then : pages) then(false);
+}
+
+void RecordGridModel::clear() {
+    dropReads();
+    beginResetModel();
+    rows_.clear();
+    columns_.clear();
+    statement_.clear();
+    found_ = 0;
+    ran_ = false;
+    endResetModel();
+}
+
+void RecordGridModel::sort(int column, Qt::SortOrder order) {
+    sortColumn_ = column >= 0 && column < int(parameterColumns(query_.kind).size()) ? column : -1;
+    sortOrder_ = order;
+    if (ran_) start(query_);
+}
+
+QString RecordGridModel::orderBy(TestKind kind, int sortColumn) const {
+    const QString dir = sortOrder_ == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
+    const auto& cols = parameterColumns(kind);
+    if (sortColumn < 0 || sortColumn >= int(cols.size())) return QStringLiteral("rowid") + dir;
+    return quoteIdentifier(cols[std::size_t(sortColumn)].name) + dir + QStringLiteral(", rowid") + dir;
+}
+
 std::optional<GridPlan> RecordGridModel::plan(const HistoryQuery& query) const {
     const auto condition = queryCondition(query);
     if (!condition) return std::nullopt;
@@ -215,13 +260,30 @@ std::optional<GridPlan> RecordGridModel::plan(const HistoryQuery& query) const {
     return p;
 }
 
-std::optional<qint64> RecordGridModel::run(const HistoryQuery& query) {
+void RecordGridModel::start(const HistoryQuery& query, std::function<void(QueryOutcome)> done) {
     const std::optional<GridPlan> p = plan(query);
     if (!p) {
         clear();
-        return std::nullopt;
+        if (done) done({std::nullopt, false, false});
+        return;
     }
-    return install(query, *p, readFirstPage(database_.open(query.kind), *p, kPage));
+    dropReads();
+    const quint64 generation = generation_;
+    querying_ = true;
+    queryDone_ = std::move(done);
+    reader_.first(*p, kPage, [self = QPointer(this), generation, query, plan = *p](GridAnswer<FirstPage> a) {
+        if (!self || self->generation_ != generation) return;
+        self->querying_ = false;
+        const std::function<void(QueryOutcome)> then = std::exchange(self->queryDone_, {});
+        const std::optional<qint64> found = self->install(query, plan, std::move(a.value));
+        if (then) then({found, a.late, false});
+    });
+}
+
+std::optional<qint64> RecordGridModel::run(const HistoryQuery& query) {
+    std::optional<qint64> found;
+    start(query, [&found](QueryOutcome o) { found = o.found; });
+    return found;
 }
 
 std::optional<qint64> RecordGridModel::install(const HistoryQuery& query, const GridPlan& p,
@@ -231,8 +293,9 @@ std::optional<qint64> RecordGridModel::install(const HistoryQuery& query, const 
         return std::nullopt;
     }
     if (query.kind != query_.kind) sortColumn_ = -1;
+    pagesFailed_ = false;
     query_ = query;
-    condition_ = p.condition;
+    plan_ = p;
     maxRowid_ = page->maxRowid;
     beginResetModel();
     statement_ = shownStatement(query);
@@ -244,25 +307,31 @@ std::optional<qint64> RecordGridModel::install(const HistoryQuery& query, const 
     return found_;
 }
 
-bool RecordGridModel::readPage(qint64 offset, int limit, std::vector<Row>& out) const {
-    GridPlan p;
-    p.kind = query_.kind;
-    p.condition = condition_;
-    p.orderBy = orderBy();
-    p.storedOrder = sortColumn_ < 0 && sortOrder_ == Qt::AscendingOrder;
-    const qint64 after = offset < 0 ? 0 : offset;
-    return readRows(database_.open(query_.kind), p, maxRowid_, after, qint64(rows_.size()) * (offset < 0 ? 0 : 1),
-                    limit, out);
-}
-
-std::vector<RecordRef> RecordGridModel::recordsFrom(int gridRow, int n) {
+std::vector<RecordRef> RecordGridModel::recordsFrom(int gridRow, int n) const {
     std::vector<RecordRef> out;
     if (!isRecordRow(gridRow) || n <= 0) return out;
-    const std::size_t first = std::size_t(gridRow - 2);
-    while (rows_.size() < first + std::size_t(n) && canFetchMore()) fetchMore();
-    for (std::size_t i = first; i < rows_.size() && out.size() < std::size_t(n); ++i)
+    for (std::size_t i = std::size_t(gridRow - 2); i < rows_.size() && out.size() < std::size_t(n); ++i)
         out.push_back({rows_[i].rowid, rows_[i].values.value(0).toString()});
     return out;
+}
+
+void RecordGridModel::readUpTo(qint64 records, std::function<void(bool)> then) {
+    if (qint64(rows_.size()) >= records || !ran_ || qint64(rows_.size()) >= found_) {
+        if (then) then(true);
+        return;
+    }
+    if (pagesFailed_ || querying_) {
+        if (then) then(false);
+        return;
+    }
+    fetchNext([self = QPointer(this), records, then](bool ok) {
+        if (!self) return;
+        if (!ok) {
+            if (then) then(false);
+            return;
+        }
+        self->readUpTo(records, then);
+    });
 }
 
 int RecordGridModel::rowCount(const QModelIndex& parent) const {
@@ -300,21 +369,50 @@ QVariant RecordGridModel::headerData(int section, Qt::Orientation o, int role) c
 }
 
 bool RecordGridModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && ran_ && qint64(rows_.size()) < found_;
+    return !parent.isValid() && ran_ && !querying_ && !fetching_ && !pagesFailed_ && qint64(rows_.size()) < found_;
 }
 
 void RecordGridModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
-    std::vector<Row> more;
-    if (rows_.empty() || !readPage(rows_.back().rowid, kPage, more) || more.empty()) {
-        // The rest is gone (deleted meanwhile): the list ends here.
-        found_ = qint64(rows_.size());
+    if (canFetchMore(parent)) fetchNext({});
+}
+
+void RecordGridModel::fetchNext(std::function<void(bool)> then) {
+    // One page at a time: a request made while one is read waits for its answer.
+    if (then) pageWaiters_.push_back(std::move(then));
+    if (fetching_) return;
+    if (rows_.empty()) {
+        found_ = 0;
+        for (const auto& waiter : std::exchange(pageWaiters_, {})) waiter(true);
         return;
     }
-    const int at = 1 + int(rows_.size());
-    beginInsertRows({}, at, at + int(more.size()) - 1);
-    for (Row& r : more) rows_.push_back(std::move(r));
-    endInsertRows();
+    PageRequest request;
+    request.plan = plan_;
+    request.maxRowid = maxRowid_;
+    request.after = rows_.back().rowid;
+    request.position = qint64(rows_.size());
+    request.limit = kPage;
+    fetching_ = true;
+    const quint64 generation = generation_;
+    reader_.next(request, [self = QPointer(this), generation](GridAnswer<std::vector<GridRow>> a) {
+        if (!self || self->generation_ != generation) return;
+        RecordGridModel& m = *self;
+        m.fetching_ = false;
+        const std::vector<std::function<void(bool)>> waiters = std::exchange(m.pageWaiters_, {});
+        if (!a.value) {
+            m.pagesFailed_ = true;
+            emit m.pageFailed(a.late);
+        } else if (a.value->empty()) {
+            // The rest is gone (deleted meanwhile): the list ends here.
+            m.found_ = qint64(m.rows_.size());
+        } else {
+            std::vector<Row>& more = *a.value;
+            const int at = 1 + int(m.rows_.size());
+            m.beginInsertRows({}, at, at + int(more.size()) - 1);
+            for (Row& r : more) m.rows_.push_back(std::move(r));
+            m.endInsertRows();
+        }
+        for (const auto& waiter : waiters) waiter(a.value.has_value());
+    });
 }
 
 DeleteOutcome deleteRecords(QSqlDatabase db, TestKind kind, const std::vector<RecordRef>& records, int waitMs) {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -218,6 +220,8 @@ namespace {
 // some 100 ms at 10 000 stored tests; an open one reads it again only when the schema changed,
 // whoever changed it. A file that was removed or replaced gets a new connection. Connections belong
 // to the thread that made them: each thread that checks keeps its own.
+constexpr int kReaderBusyWaitMs = 5000;
+
 struct Reader {
     QString connection;
     dev_t device = 0;
@@ -245,6 +249,10 @@ void LocalRecords::closeReaders() {
 }
 
 bool LocalRecords::recordExists(TestKind kind, const QString& name) const {
+    return recordFound(kind, name, kReaderBusyWaitMs).value_or(false);
+}
+
+std::optional<bool> LocalRecords::recordFound(TestKind kind, const QString& name, int waitMs) const {
     const QString path = QFileInfo(filePath(kind)).absoluteFilePath();
     auto it = readers().find(path);
     struct stat st {};
@@ -270,11 +278,19 @@ bool LocalRecords::recordExists(TestKind kind, const QString& name) const {
         }
         it = readers().emplace(path, r).first;
     }
-    QSqlQuery q(QSqlDatabase::database(it->second.connection, false));
+    QSqlDatabase db = QSqlDatabase::database(it->second.connection, false);
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool found = q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name))) && q.next();
-    q.finish();
-    return found;
+    q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, waitMs)));
+    if (q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name)))) {
+        const bool found = q.next();
+        q.finish();
+        return found;
+    }
+    // A missing table is a record not stored; a file held locked past the wait is not known.
+    const QString code = q.lastError().nativeErrorCode();
+    if (code == QLatin1String("5") || code == QLatin1String("6")) return std::nullopt;
+    return false;
 }
 
 QString LocalRecords::save(const StoredTest& test) const {

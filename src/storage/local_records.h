@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace varnot {
@@ -63,6 +64,9 @@ public:
     // file. The read-only connection of each file stays open for the next check (a new one reads
     // the whole schema first); closeReaders() closes them all.
     bool recordExists(TestKind kind, const QString& recordName) const;
+    // The same, waiting at most `waitMs` for a file another program holds locked: nullopt when
+    // the file could not be read in that time.
+    std::optional<bool> recordFound(TestKind kind, const QString& recordName, int waitMs) const;
     static void closeReaders();
 
     // Writes the parameter row and the curve table in one transaction, creating the folder, the

@@ -59,6 +59,7 @@ void laneMain(std::shared_ptr<Lane> lane) {
         }
         // The connections of this thread end with it, on it.
         context.session.reset();
+        context.kept.clear();
         LocalRecords::closeReaders();
     }
     std::lock_guard lock(threadsMutex);

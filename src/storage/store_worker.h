@@ -19,6 +19,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
 
 namespace varnot {
 
@@ -27,6 +29,16 @@ namespace varnot {
 struct StoreContext {
     BatchStore batchStore;
     std::unique_ptr<BatchSession> session;
+
+    // An object the jobs of one giver keep across jobs (a connection that is costly to open), made
+    // by the first job that asks for it and ended with the thread, on it.
+    template <class T, class... Args>
+    T& keep(Args&&... args) {
+        std::shared_ptr<void>& slot = kept[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>(std::forward<Args>(args)...);
+        return *static_cast<T*>(slot.get());
+    }
+    std::map<std::type_index, std::shared_ptr<void>> kept;
 };
 
 class StoreWorker : public QObject {

@@ -379,6 +379,7 @@ TEST_F(HistoryWindowTest, ModifyChangesOnlyTheChosenColumnOfTheSelectedRecord) {
         value->setText(QString::fromUtf8(text));
         prompter.shown.clear();
         QTest::mouseClick(write, Qt::LeftButton);
+        EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
         return prompter.messages();
     };
     EXPECT_EQ(attempt("", "75"), QStringList({"您还未选择修改项目！"}));
@@ -451,6 +452,7 @@ TEST_F(HistoryWindowTest, ModifyTakesItsColumnsFromChannel1sKind) {
     m->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("B07"));
     prompter.shown.clear();
     QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     EXPECT_EQ(prompter.messages(), QStringList({"操作错误！请检查以后重新执行该操作！"}));
     EXPECT_EQ(check.row("铝箔TV参数", "T1HL"), before);
 }
@@ -684,6 +686,72 @@ TEST_F(HistoryWindowTest, AQueryOnAFileHeldLockedReadsOffTheWindowsThread) {
     EXPECT_EQ(in<QLineEdit>(h, "Text4")->text(), "5");
 }
 
+TEST_F(HistoryWindowTest, LaterPagesDisplayAndModifyOfAFileHeldLockedWaitOffTheWindowsThread) {
+    ASSERT_EQ(databases().save(numberedTests(RecordGridModel::kPage + 10)), QString());
+    HistoryWindow* h = open();
+    ASSERT_NE(h, nullptr);
+    queryAbove(h, QStringLiteral("0"));
+    QTableView* grid = in<QTableView>(h, "grid");
+    ASSERT_EQ(grid->model()->rowCount(), 1 + RecordGridModel::kPage + 1);  // the first page
+    select(h, 3);
+    const QString numberBefore = field(Field::TvTestNumber, 0);
+
+    FileCheck other(databases().filePath(TestKind::TV));
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'T1HL'")));
+    // Each command returns at once with its read still waiting for the file, its buttons off; what
+    // it could not read is said when the wait is over, and nothing changed on the way.
+    const auto waitsOffTheThread = [&](const char* what, const std::function<void()>& command) {
+        prompter.shown.clear();
+        varnot::testing::LoopWatch watch;
+        command();
+        EXPECT_GT(StoreWorker::jobsPending(), 0) << what;
+        EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000)) << what;
+        watch.stop();
+        watch.print(what);
+        return prompter.messages();
+    };
+    // Scrolled to the end: the next page is asked for.
+    EXPECT_EQ(waitsOffTheThread("next page of a file held locked", [&] { grid->scrollToBottom(); }),
+              QStringList{QStringLiteral("本地测试数据库无法读取，列表到此为止。请重新查询。")});
+    EXPECT_EQ(grid->model()->rowCount(), 1 + RecordGridModel::kPage + 1);
+    select(h, 3);
+    const QStringList shown = waitsOffTheThread("display of a file held locked", [&] {
+        QTest::mouseClick(in<QPushButton>(h, "Command3"), Qt::LeftButton);
+        EXPECT_FALSE(in<QPushButton>(h, "Command1")->isEnabled());
+    });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("记录 T2HL 无法显示："))) << shown[0].toStdString();
+    EXPECT_EQ(field(Field::TvTestNumber, 0), numberBefore);
+    EXPECT_TRUE(in<QPushButton>(h, "Command1")->isEnabled());
+
+    press(h, "Command5");
+    auto* m = h->findChild<ModifyWindow*>();
+    ASSERT_NE(m, nullptr);
+    m->findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(0);  // 化成电压
+    m->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("480"));
+    QPushButton* write = m->findChild<QPushButton*>(QStringLiteral("Command1"));
+    EXPECT_EQ(waitsOffTheThread("modify of a file held locked",
+                                [&] {
+                                    QTest::mouseClick(write, Qt::LeftButton);
+                                    EXPECT_FALSE(write->isEnabled());
+                                }),
+              QStringList{QStringLiteral("操作错误！请检查以后重新执行该操作！")});
+    EXPECT_TRUE(write->isEnabled());
+
+    // Released, the same commands work: the change is written and the list reads to its end.
+    ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
+    prompter.shown.clear();
+    QTest::mouseClick(write, Qt::LeftButton);
+    ASSERT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("修改完毕！重新点击查询可以看到修改结果")});
+    QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+    press(h, "Command1");
+    EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("480"));
+    grid->scrollToBottom();
+    ASSERT_TRUE(varnot::testing::waitFor([&] { return grid->model()->rowCount() == 1 + RecordGridModel::kPage + 10 + 1; }, 60000));
+}
+
 TEST_F(HistoryWindowTest, ADeleteSaysDoneOnlyForTheRecordsItDeletedAndNamesTheRest) {
     ASSERT_EQ(databases().save(numberedTests(5)), QString());
     HistoryWindow* h = open();
@@ -768,6 +836,8 @@ TEST_F(HistoryWindowTest, AtVolumeTheHeaderStaysTheNewestAreOneClickAwayAndADele
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
                                  header->height() / 2));
+        // The records are read again in the new order.
+        EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     };
     // The header holds the column names wherever the grid is scrolled.
     grid->scrollTo(grid->model()->index(200, 0), QAbstractItemView::PositionAtTop);
@@ -787,7 +857,8 @@ TEST_F(HistoryWindowTest, AtVolumeTheHeaderStaysTheNewestAreOneClickAwayAndADele
     // Newest first again; the last record of the order is the oldest, past the first page.
     clickHeader(number);
     ASSERT_EQ(firstListed(), QStringLiteral("N400HL"));
-    while (h->grid().canFetchMore()) h->grid().fetchMore();
+    h->grid().readUpTo(400, {});
+    EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     EXPECT_EQ(grid->model()->index(400, number).data().toString(), QStringLiteral("N001HL"));
 
     // A delete far down keeps the view where it stood, the next record in the deleted one's row.

@@ -246,6 +246,7 @@ TEST_P(HostileHistory, StoredQueriedShownModifiedExportedAndPrintedVerbatim) {
     selectFirst(w);
     prompter.shown.clear();
     QTest::mouseClick(in<QPushButton>(w, "Command3"), Qt::LeftButton);
+    EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'|').toStdString();
     EXPECT_EQ(console->state().field(Field::TvTestNumber, 0), name);
     EXPECT_EQ(console->state().field(Field::TvOperator, 0), h.text);
@@ -279,6 +280,7 @@ TEST_P(HostileHistory, StoredQueriedShownModifiedExportedAndPrintedVerbatim) {
     in<QLineEdit>(m, "Text1")->setText(other);
     prompter.shown.clear();
     QTest::mouseClick(in<QPushButton>(m, "Command1"), Qt::LeftButton);
+    EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("修改完毕！重新点击查询可以看到修改结果")});
     QTest::mouseClick(in<QPushButton>(m, "Command2"), Qt::LeftButton);
     {
@@ -291,6 +293,7 @@ TEST_P(HostileHistory, StoredQueriedShownModifiedExportedAndPrintedVerbatim) {
     // Exported: the grid as shown, read back verbatim.
     prompter.fileNames = {dir.filePath("grid.csv")};
     QTest::mouseClick(in<QPushButton>(w, "exportCsv"), Qt::LeftButton);
+    EXPECT_TRUE(varnot::testing::waitFor([] { return StoreWorker::jobsPending() == 0; }, 60000));
     const auto read = readCsvFile(dir.filePath("grid.csv"));
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->fault.isEmpty()) << read->fault.toStdString();

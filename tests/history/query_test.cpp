@@ -86,7 +86,8 @@ class HistoryGrid : public ::testing::Test {
     QTemporaryDir dir;
     LocalRecords databases{dir.path()};
     HistoryDatabase database{dir.path()};
-    RecordGridModel model{database};
+    DirectGridReader reader{database};
+    RecordGridModel model{reader};
 };
 
 TEST_F(HistoryGrid, FindsTheRecordsEachConditionDescribesInStoredOrder) {
@@ -177,8 +178,12 @@ TEST_F(HistoryGrid, ReadsFurtherPagesAsScrolledAndKeepsTheListOfItsQuery) {
     EXPECT_EQ(model.index(590, 0).data().toString(), QStringLiteral("T600HL"));
     EXPECT_EQ(model.index(591, 0).data().toString(), QString());
 
-    // Records named from a row on, fetching what is not read yet.
+    // Records named from a row on, once what is not read yet is read.
     ASSERT_EQ(model.run(query(TestKind::TV, "化成电压", ">", "1000")), 591);
+    EXPECT_EQ(model.recordsFrom(RecordGridModel::kPage + 1, 3).size(), 1u);
+    bool read = false;
+    model.readUpTo(RecordGridModel::kPage + 2, [&read](bool ok) { read = ok; });
+    ASSERT_TRUE(read);
     const auto refs = model.recordsFrom(RecordGridModel::kPage + 1, 3);
     ASSERT_EQ(refs.size(), 3u);
     EXPECT_EQ(refs[0].name, QStringLiteral("T%1HL").arg(10 + RecordGridModel::kPage));

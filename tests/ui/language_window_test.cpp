@@ -243,8 +243,10 @@ TEST_F(LanguageWindow, EnglishLeavesNoChineseTextInAnyWindow) {
     texts << textsOf(window->calibrationWindow()) << textsOf(window->helpWindow());
 
     HistoryDatabase database(dir.path());
-    RecordGridModel grid(database);
-    ModifyWindow modify(TestKind::TV, grid, std::nullopt, database, *prompter, history);
+    DirectGridReader reader(database);
+    RecordGridModel grid(reader);
+    StoreWorker worker;
+    ModifyWindow modify(TestKind::TV, grid, std::nullopt, worker, dir.path(), *prompter, history);
     modify.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&modify));
     texts << textsOf(&modify);
@@ -374,8 +376,10 @@ TEST_F(LanguageWindow, TheGuideNamesEveryCommandOfEveryWindowInBothLanguages) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->historyWindow()));
         buttonsOf(QStringLiteral("query window"), window->historyWindow());
         HistoryDatabase database(dir.path());
-        RecordGridModel grid(database);
-        ModifyWindow modify(TestKind::TV, grid, std::nullopt, database, *prompter, window->historyWindow());
+        DirectGridReader reader(database);
+        RecordGridModel grid(reader);
+        StoreWorker worker;
+        ModifyWindow modify(TestKind::TV, grid, std::nullopt, worker, dir.path(), *prompter, window->historyWindow());
         modify.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&modify));
         buttonsOf(QStringLiteral("modify window"), &modify);

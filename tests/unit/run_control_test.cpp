@@ -1,6 +1,7 @@
 // Run control on the console model: the checks before a start, the confirmation, the groups, the
 // stops and the end of a run, with the simulated instrument standing in for the link.
 #include "console/console.h"
+#include "storage/local_records.h"
 #include "support/save_wait.h"
 #include "support/console_fixture.h"
 #include "support/event_wait.h"
@@ -8,6 +9,8 @@
 #include "support/scripted_prompter.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,6 +97,41 @@ TEST_F(RunControl, ADuplicateTestNumberAbandonsTheRunNamingItsChannel) {
     EXPECT_EQ(prompter.count(QStringLiteral("您确定要开始运行吗？")), 0);
     EXPECT_FALSE(console->supervising());
     EXPECT_EQ(console->state().n, 0);
+}
+
+TEST_F(RunControl, AStartWhileAnotherProgramHoldsTheLocalFileIsRefusedSayingWhy) {
+    varnot::testing::connectInstrument(*console);
+    console->state().field(Field::TvTestNumber, 1) = QStringLiteral("A7");
+    console->state().field(Field::TvPosition, 1) = QStringLiteral("HM");
+    settings->write(Section::Canshu, u"dbpath", dir.filePath(QStringLiteral("db")));
+    const LocalRecords store = console->testDatabases();
+    StoredTest stored;
+    stored.recordName = QStringLiteral("A7HM");
+    stored.volts = {1.0f};
+    stored.amps = {0.1f};
+    ASSERT_EQ(store.save(stored), QString());
+    {
+        // Another program writes the file and keeps it: whether A7HM is stored cannot be read, so
+        // nothing starts and the operator is told why; the window's thread waited a moment only.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(store.filePath(TestKind::TV));
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        console->toolbarCommand(QStringLiteral("test13"));
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("本地测试数据库被其他程序占用，无法检查同名记录，请稍后再开始测试！")});
+        EXPECT_EQ(prompter.count(QStringLiteral("您确定要开始运行吗？")), 0);
+        EXPECT_FALSE(console->supervising());
+        EXPECT_TRUE(button("test13").enabled);
+        ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    // Let go, the same start finds the record.
+    prompter.shown.clear();
+    console->toolbarCommand(QStringLiteral("test13"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("同名记录TV测试编号：A7HM 已经存在，请使用其他的编号！")});
+    EXPECT_FALSE(console->supervising());
 }
 
 TEST_F(RunControl, GroupOneToTwoLeavesChannelThreeOutAndEndsWithChannelsOneAndTwo) {
