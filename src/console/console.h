@@ -202,6 +202,8 @@ public:
     // Asked on the window's thread, so a file another program holds locked is waited for briefly
     // only: nullopt when it could not be read in that time.
     std::optional<bool> checkRecordExists(int ch) const;
+    // Whether the channel's ended test is in its local file, asked the same way.
+    std::optional<bool> recordStoredNow(int ch, const ChannelTest& t) const;
     std::function<bool(int ch)> recordExists;
     QString recordNameOf(int ch) const;
     LocalRecords testDatabases() const;

@@ -95,8 +95,8 @@ void Console::restoreRun(const JournalReading& r) {
         drawEndMarks(l, ch);
     }
     // What a save had stored before the console went stays stored: the save of the run put back
-    // completes it. A local record it had begun is the run's own when its file holds it.
-    lendRecordAnswer();
+    // completes it. A local record it had begun is the run's own when its file holds it; a file
+    // that cannot be read at once leaves it to the save, which finds it there as the test's own.
     for (int ch = m.firstCh; ch <= m.lastCh; ++ch) {
         concludeTest(ch);
         ChannelTest& t = tests_[ch];
@@ -104,7 +104,7 @@ void Console::restoreRun(const JournalReading& r) {
         const auto& done = r.stored[ch];
         t.storedSheet = done[int(StoredPart::Sheet)];
         t.storedLocal = done[int(StoredPart::Local)] ||
-                        (done[int(StoredPart::LocalBegun)] && saver_.recordExistsNow(ch, t));
+                        (done[int(StoredPart::LocalBegun)] && recordStoredNow(ch, t).value_or(false));
     }
     if (m.firstCh == 0) mirrorSerial();
     emit changed();

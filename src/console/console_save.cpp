@@ -62,6 +62,11 @@ QString Console::recordNameOf(int ch) const {
 
 LocalRecords Console::testDatabases() const { return LocalRecords(settings_.text("dbpath")); }
 
+std::optional<bool> Console::recordStoredNow(int ch, const ChannelTest& t) const {
+    if (recordExists) return recordExists(ch);
+    return testDatabases().recordFound(t.kind, t.recordName, kWindowWaitMs);
+}
+
 std::optional<bool> Console::checkRecordExists(int ch) const {
     if (recordExists) return recordExists(ch);
     return testDatabases().recordFound(state_.kind[ch], recordNameOf(ch), kWindowWaitMs);
@@ -168,9 +173,7 @@ void Console::recordsDeleted(TestKind kind, const QStringList& names) {
     for (int ch = 0; ch < kChannels; ++ch) {
         ChannelTest& t = tests_[ch];
         if (t.state != TestState::Ended || t.kind != kind || !t.storedLocal || !names.contains(t.recordName)) continue;
-        const std::optional<bool> there =
-            recordExists ? std::optional(recordExists(ch)) : testDatabases().recordFound(t.kind, t.recordName, kWindowWaitMs);
-        t.storedLocal = there.value_or(false);
+        t.storedLocal = recordStoredNow(ch, t).value_or(false);
     }
     emit changed();
 }

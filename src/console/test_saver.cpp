@@ -110,11 +110,6 @@ TestSaver::~TestSaver() = default;
 
 LocalRecords TestSaver::localRecords() const { return LocalRecords(settings_.text("dbpath")); }
 
-bool TestSaver::recordExistsNow(int ch, const ChannelTest& t) const {
-    if (recordExists) return recordExists(ch, t);
-    return localRecords().recordExists(t.kind, t.recordName);
-}
-
 int TestSaver::deadlineMs() const {
     // Logging in and the statements of one step, each bounded by the configured time.
     return 2000 * std::max(1, batchStore_.timeoutSeconds());

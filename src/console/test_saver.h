@@ -63,8 +63,6 @@ public:
     // Each part of a test the save is about to write or has written (the run's journal keeps it).
     std::function<void(int ch, StoredPart part)> progress;
     LocalRecords localRecords() const;
-    // Whether the test's record is in its local database, asked at once on this thread.
-    bool recordExistsNow(int ch, const ChannelTest& t) const;
 
     // Starts storing the ended tests of the channels that are not stored whole. `panel` holds the
     // batch fields and the sheet values typed for them (taken as they are now). `storedCount` is
