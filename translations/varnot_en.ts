@@ -1666,6 +1666,18 @@ Channel </translation>
         <translation>The local test database did not answer within %1 s; the console stopped waiting for it.</translation>
     </message>
     <message>
+        <source>正在整理本地测试数据库：%1/%2</source>
+        <translation>Tidying the local test databases: %1/%2</translation>
+    </message>
+    <message>
+        <source>本地测试数据库整理未完成，下次启动时继续：</source>
+        <translation>The local test databases are not tidied yet; the next start goes on: </translation>
+    </message>
+    <message>
+        <source>测试曲线</source>
+        <translation>Test curves</translation>
+    </message>
+    <message>
         <source>本地测试数据库无法读取，列表到此为止。请重新查询。</source>
         <translation>The local test database could not be read: the list ends here. Please query again.</translation>
     </message>

@@ -196,7 +196,10 @@ int main(int argc, char** argv) {
     window.show();
     // A run cut short last time is offered back once the window shows, so its curves are seen.
     if (!args.isSet(options.reportStartup))
-        QTimer::singleShot(0, &console, [&console] { console.recoverInterruptedRun(); });
+        QTimer::singleShot(0, &console, [&console] {
+            console.recoverInterruptedRun();
+            console.tidyLocalDatabases();
+        });
 
     // The demo comes up connected to its instrument on COM1.
     if (args.isSet(options.connectPort) || args.isSet(options.demo)) {

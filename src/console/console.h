@@ -23,6 +23,7 @@
 #include "run/test_kinds.h"
 #include "settings/settings_store.h"
 #include "storage/batch_store.h"
+#include "storage/curve_mover.h"
 #include "storage/local_records.h"
 
 #include <QDate>
@@ -72,6 +73,11 @@ public:
     // and curves back as they stood at its last sample, as a stopped run's end leaves them, and asks
     // whether to save it; No keeps the journal aside. True when a run was put back.
     bool recoverInterruptedRun();
+    // Start-up with local test databases of the older layout (a curve table per stored test): their
+    // curves move into the shared table in the background while the console is used, the progress
+    // shown in the status bar. `finished` says the move is over.
+    void tidyLocalDatabases(int tablesPerStep = 200);
+    bool tidyingLocalDatabases() const { return mover_.moving(); }
     // The journal of the supervised run, or of a run put back, until it is saved or its save is
     // declined (empty when there is none).
     QString journalPath() const { return journal_.path(); }
@@ -298,6 +304,9 @@ private:
     // and the link is closed.
     bool linkStopping_ = false;
     QStringList notices_;
+    CurveMover mover_;
+    QString moverNotice_;
+    bool moverWired_ = false;
     // The start buttons as they were before a start, shown again when the start is refused.
     std::array<Control, 3> startButtonsBefore_{};
     std::pair<int, int> rangeBefore_{0, 2};

@@ -61,15 +61,11 @@ std::optional<StoredRecord> readStoredRecord(QSqlDatabase db, TestKind kind, con
     const QSqlRecord columns = q.record();
     for (int c = 0; c < columns.count(); ++c) r.values.insert(columns.fieldName(c), q.value(c));
     q.finish();
-    // Row k of the curve table is sample k, in the order the table holds them.
-    if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY rowid")
-                    .arg(quoteIdentifier(QStringLiteral("电压")), quoteIdentifier(QStringLiteral("电流")),
-                         quoteIdentifier(record.name))))
-        return fail(QStringLiteral("曲线表不存在"));
-    while (q.next() && r.volts.size() < std::size_t(kLastSample)) {
-        r.volts.push_back(q.value(0).toFloat());
-        r.amps.push_back(q.value(1).toFloat());
-    }
+    QString why;
+    std::optional<LocalCurve> curve = readCurve(db, record.name, kLastSample, &why);
+    if (!curve) return fail(why);
+    r.volts = std::move(curve->volts);
+    r.amps = std::move(curve->amps);
     return r;
 }
 

@@ -460,14 +460,8 @@ DeleteOutcome deleteRecords(QSqlDatabase db, TestKind kind, const std::vector<Re
                 ok = false;
                 why = QStringLiteral("记录已不存在");
             }
-            // The curve table goes with its row; a parameter table is never a record's curve.
-            bool parameterName = false;
-            for (TestKind k : {TestKind::TV, TestKind::Leakage, TestKind::Electrolyte})
-                parameterName = parameterName || r.name.compare(parameterTable(k), Qt::CaseInsensitive) == 0;
-            if (ok && !parameterName && !r.name.isEmpty()) {
-                ok = q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(r.name)));
-                if (!ok) why = q.lastError().databaseText();
-            }
+            // The curve goes with its row.
+            if (ok) ok = deleteCurve(db, r.name, &why);
         }
         QSqlQuery end(db);
         if (ok && end.exec(QStringLiteral("COMMIT"))) {

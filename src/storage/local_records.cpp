@@ -120,41 +120,83 @@ QString checkTest(const StoredTest& t) {
     return {};
 }
 
+const QString kCurveTable = QStringLiteral("测试曲线");
+const QString kVolts = QStringLiteral("电压");
+const QString kAmps = QStringLiteral("电流");
+
+QString createCurveTableSql() {
+    // Record names match without regard to ASCII case, as the tables named by them always did.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT COLLATE NOCASE NOT NULL, vi_order INTEGER NOT NULL, "
+                          "%3 REAL, %4 REAL, PRIMARY KEY (%2, vi_order)) WITHOUT ROWID")
+        .arg(quoteIdentifier(kCurveTable), quoteIdentifier(kRecordColumn), quoteIdentifier(kVolts),
+             quoteIdentifier(kAmps));
+}
+
+// The file's own tables, which no record name may stand for in the older layout.
+bool ownTable(const QString& name) {
+    if (name.compare(kCurveTable, Qt::CaseInsensitive) == 0) return true;
+    for (const KindTable& k : kindTables())
+        if (name.compare(QString::fromUtf8(k.parameterTable), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool noSuchTable(const QSqlQuery& q) { return q.lastError().databaseText().startsWith(QLatin1String("no such table")); }
+
+bool busy(const QSqlQuery& q) {
+    const QString code = q.lastError().nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+// The older layout's curve tables not moved yet: those with rows of their own, not in the shared
+// table under their name (a leftover beside a curve stored since stays where it is, unread).
+// The older layout's curve tables not moved yet: those with rows of their own, not in the shared
+// table under their name (a leftover beside a curve stored since stays where it is, unread).
+QString oldCurveTablesSql(bool sharedTableThere) {
+    const QString tables = QStringLiteral(
+        "FROM sqlite_master AS m WHERE m.type = 'table' AND m.sql LIKE '%vi_order%' AND m.name <> '%1' COLLATE NOCASE")
+                               .arg(kCurveTable);
+    if (!sharedTableThere) return tables;
+    return tables + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 AS c WHERE c.%2 = m.name)")
+                        .arg(quoteIdentifier(kCurveTable), quoteIdentifier(kRecordColumn));
+}
+
 // Writes one test inside the open transaction of db; empty on success.
 QString writeTest(QSqlDatabase& db, const StoredTest& t) {
-    const QString table = quoteIdentifier(t.recordName);
     const QString params = quoteIdentifier(parameterTable(t.kind));
 
-    // SQLite matches table names without regard to ASCII case, as the lookup does.
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                  .arg(quoteIdentifier(kCurveTable), quoteIdentifier(kRecordColumn)));
     q.addBindValue(t.recordName);
-    if (!q.exec() || !q.next()) return failed(QStringLiteral("looking up ") + t.recordName, q);
-    const bool tableExists = q.value(0).toInt() > 0;
+    if (!q.exec()) return failed(QStringLiteral("looking up ") + t.recordName, q);
+    const bool stored = q.next();
     q.finish();
+    if (stored) return kDuplicate + QStringLiteral(" (") + t.recordName + u')';
 
-    if (tableExists) {
-        if (!q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)))
-            return failed(QStringLiteral("reading ") + t.recordName, q);
-        const bool hasRows = q.next();
+    // A curve table of the older layout under the name: a stored test when it holds rows; an empty
+    // one makes way. SQLite matches table names without regard to ASCII case, as the lookup does.
+    if (!ownTable(t.recordName)) {
+        const QString table = quoteIdentifier(t.recordName);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        q.addBindValue(t.recordName);
+        if (!q.exec() || !q.next()) return failed(QStringLiteral("looking up ") + t.recordName, q);
+        const bool tableExists = q.value(0).toInt() > 0;
         q.finish();
-        if (hasRows) return kDuplicate + QStringLiteral(" (") + t.recordName + u')';
-        if (!q.exec(QStringLiteral("DROP TABLE %1").arg(table)))
-            return failed(QStringLiteral("replacing empty ") + t.recordName, q);
+        if (tableExists) {
+            if (!q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)))
+                return failed(QStringLiteral("reading ") + t.recordName, q);
+            const bool hasRows = q.next();
+            q.finish();
+            if (hasRows) return kDuplicate + QStringLiteral(" (") + t.recordName + u')';
+            if (!q.exec(QStringLiteral("DROP TABLE %1").arg(table)))
+                return failed(QStringLiteral("replacing empty ") + t.recordName, q);
+        }
     }
     // A parameter row without a stored curve is not a stored test; it makes way for this one.
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(params, quoteIdentifier(kRecordColumn)));
     q.addBindValue(t.recordName);
     if (!q.exec()) return failed(QStringLiteral("clearing ") + t.recordName, q);
-
-    if (!q.exec(QStringLiteral("CREATE TABLE %1 (vi_order SMALLINT, %2 VARCHAR(20), %3 REAL, %4 REAL)")
-                    .arg(table, quoteIdentifier(kRecordColumn), quoteIdentifier(QStringLiteral("电压")),
-                         quoteIdentifier(QStringLiteral("电流")))))
-        return failed(QStringLiteral("creating ") + t.recordName, q);
-    if (!q.exec(QStringLiteral("CREATE INDEX %1 ON %2 (vi_order)")
-                    .arg(quoteIdentifier(curveIndexName(t.recordName)), table)))
-        return failed(QStringLiteral("indexing ") + t.recordName, q);
 
     QStringList names, marks;
     for (const auto& c : parameterColumns(t.kind)) {
@@ -167,10 +209,12 @@ QString writeTest(QSqlDatabase& db, const StoredTest& t) {
         q.addBindValue(c.name == kRecordColumn ? QVariant(t.recordName) : columnValue(c.type, t.values.value(c.name)));
     if (!q.exec()) return failed(QStringLiteral("storing parameters of ") + t.recordName, q);
 
-    q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(table));
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2, vi_order, %3, %4) VALUES (?, ?, ?, ?)")
+                  .arg(quoteIdentifier(kCurveTable), quoteIdentifier(kRecordColumn), quoteIdentifier(kVolts),
+                       quoteIdentifier(kAmps)));
     for (std::size_t k = 0; k < t.volts.size(); ++k) {
-        q.bindValue(0, int(k + 1));
-        q.bindValue(1, t.recordName);
+        q.bindValue(0, t.recordName);
+        q.bindValue(1, int(k + 1));
         q.bindValue(2, shownDecimal(t.volts[k]));  // the decimal shown, not the widened float
         q.bindValue(3, shownDecimal(t.amps[k]));
         if (!q.exec()) return failed(QStringLiteral("storing samples of ") + t.recordName, q);
@@ -203,6 +247,155 @@ QString recordName(const QString& testNumber, const QString& positionCode) {
 
 QString curveIndexName(const QString& recordName) {
     return QStringLiteral("按编号索引_") + recordName;
+}
+
+QString curveTable() { return kCurveTable; }
+
+std::optional<LocalCurve> readCurve(QSqlDatabase db, const QString& name, int maxSamples, QString* why) {
+    const auto fail = [why](const QString& text) {
+        if (why) *why = text;
+        return std::nullopt;
+    };
+    LocalCurve curve;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A file no test was saved into since the curves shared a table has none.
+    if (q.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY vi_order LIMIT ?")
+                      .arg(quoteIdentifier(kVolts), quoteIdentifier(kAmps), quoteIdentifier(kCurveTable),
+                           quoteIdentifier(kRecordColumn)))) {
+        q.addBindValue(name);
+        q.addBindValue(maxSamples);
+        if (!q.exec()) return fail(errorText(q.lastError()));
+        while (q.next()) {
+            curve.volts.push_back(q.value(0).toFloat());
+            curve.amps.push_back(q.value(1).toFloat());
+        }
+    } else if (!noSuchTable(q)) {
+        return fail(errorText(q.lastError()));
+    }
+    if (!curve.volts.empty() || ownTable(name)) {
+        if (curve.volts.empty()) return fail(QStringLiteral("曲线表不存在"));
+        return curve;
+    }
+    // Row k of a table of the older layout is sample k, in the order the table holds them.
+    if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY rowid LIMIT %4")
+                    .arg(quoteIdentifier(kVolts), quoteIdentifier(kAmps), quoteIdentifier(name))
+                    .arg(std::max(0, maxSamples))))
+        return fail(busy(q) ? errorText(q.lastError()) : QStringLiteral("曲线表不存在"));
+    while (q.next()) {
+        curve.volts.push_back(q.value(0).toFloat());
+        curve.amps.push_back(q.value(1).toFloat());
+    }
+    return curve;
+}
+
+bool deleteCurve(QSqlDatabase db, const QString& name, QString* why) {
+    QSqlQuery q(db);
+    if (q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(kCurveTable), quoteIdentifier(kRecordColumn)))) {
+        q.addBindValue(name);
+        if (!q.exec()) {
+            if (why) *why = q.lastError().databaseText();
+            return false;
+        }
+    } else if (!noSuchTable(q)) {
+        if (why) *why = q.lastError().databaseText();
+        return false;
+    }
+    // A table of the older layout goes with its record; the file's own tables never do.
+    if (name.isEmpty() || ownTable(name)) return true;
+    if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(name)))) {
+        if (why) *why = q.lastError().databaseText();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A connection of its own to a file that exists (never creating it), waiting `waitMs` for locks.
+class FileConnection {
+  public:
+    FileConnection(const QString& path, int waitMs) {
+        static std::atomic<int> opened{0};
+        name_ = QStringLiteral("varnot-layout-%1").arg(++opened);
+        if (!QFileInfo(path).isFile()) return;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs));
+        open_ = db.open();
+        if (!open_) error_ = errorText(db.lastError());
+    }
+    ~FileConnection() {
+        if (!QSqlDatabase::contains(name_)) return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool open() const { return open_; }
+    QString error() const { return error_; }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+  private:
+    QString name_;
+    bool open_ = false;
+    QString error_;
+};
+
+}  // namespace
+
+qint64 oldCurveTables(const QString& filePath) {
+    FileConnection c(filePath, 5000);
+    if (!c.open()) return 0;
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    // Before the first move there is no shared table to look into.
+    const QString from = oldCurveTablesSql(c.db().tables().contains(kCurveTable));
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) ") + from) || !q.next()) return 0;
+    return q.value(0).toLongLong();
+}
+
+LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs) {
+    LayoutStep step;
+    FileConnection c(filePath, waitMs);
+    if (!c.open()) {
+        step.error = c.error();
+        return step;
+    }
+    QSqlDatabase db = c.db();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto fail = [&](const QString& what) {
+        step.error = what + QStringLiteral(": ") + errorText(q.lastError());
+        step.moved = 0;
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return step;
+    };
+    // A write lock from the start: the wait for another program happens here, once.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(QStringLiteral("locking"));
+    if (!q.exec(createCurveTableSql())) return fail(QStringLiteral("creating ") + kCurveTable);
+    QStringList tables;
+    if (!q.exec(QStringLiteral("SELECT m.name ") + oldCurveTablesSql(true) + QStringLiteral(" LIMIT %1").arg(maxTables + 1)))
+        return fail(QStringLiteral("listing"));
+    while (q.next()) tables << q.value(0).toString();
+    q.finish();
+    step.left = tables.size() > maxTables ? 1 : 0;
+    if (tables.size() > maxTables) tables.removeLast();
+    for (const QString& name : tables) {
+        const QString table = quoteIdentifier(name);
+        // Row k in the order the table holds its rows is sample k.
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2, vi_order, %3, %4) SELECT ?, ROW_NUMBER() OVER (ORDER BY rowid), "
+                                 "%3, %4 FROM %5")
+                      .arg(quoteIdentifier(kCurveTable), quoteIdentifier(kRecordColumn), quoteIdentifier(kVolts),
+                           quoteIdentifier(kAmps), table));
+        q.addBindValue(name);
+        if (!q.exec()) return fail(QStringLiteral("moving ") + name);
+        if (!q.exec(QStringLiteral("DROP TABLE %1").arg(table))) return fail(QStringLiteral("dropping ") + name);
+        ++step.moved;
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) return fail(QStringLiteral("committing"));
+    return step;
 }
 
 LocalRecords::LocalRecords(QString folder) : folder_(std::move(folder)) {}
@@ -282,14 +475,28 @@ std::optional<bool> LocalRecords::recordFound(TestKind kind, const QString& name
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, waitMs)));
+    if (q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                      .arg(quoteIdentifier(kCurveTable), quoteIdentifier(kRecordColumn)))) {
+        q.addBindValue(name);
+        if (q.exec()) {
+            const bool found = q.next();
+            q.finish();
+            if (found) return true;
+        } else if (busy(q)) {
+            return std::nullopt;
+        }
+    } else if (busy(q)) {
+        return std::nullopt;
+    }
+    // A curve table of the older layout under the name: stored when it holds rows.
+    if (ownTable(name)) return false;
     if (q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name)))) {
         const bool found = q.next();
         q.finish();
         return found;
     }
     // A missing table is a record not stored; a file held locked past the wait is not known.
-    const QString code = q.lastError().nativeErrorCode();
-    if (code == QLatin1String("5") || code == QLatin1String("6")) return std::nullopt;
+    if (busy(q)) return std::nullopt;
     return false;
 }
 
@@ -315,6 +522,7 @@ QString LocalRecords::save(const std::vector<StoredTest>& tests) const {
     {
         QSqlQuery q(db);
         if (!q.exec(createParameterTableSql(kind))) error = failed(QStringLiteral("creating ") + parameterTable(kind), q);
+        else if (!q.exec(createCurveTableSql())) error = failed(QStringLiteral("creating ") + kCurveTable, q);
     }
     for (std::size_t i = 0; error.isEmpty() && i < tests.size(); ++i) error = writeTest(db, tests[i]);
 

@@ -1,15 +1,23 @@
 // The local test databases: one SQLite file per test kind, each with a parameter table (one row
-// per stored test) and one curve table per stored test, named by the test's record name.
+// per stored test) and the curve table "测试曲线" (one row per sample of every stored test).
 //
 // A record name is the test number directly followed by the channel's position code ("A7" on an
-// "HL" channel gives "A7HL"). It is the value of `测试编号` in the parameter table and the name of
-// the curve table, whose row k is sample k of the test.
+// "HL" channel gives "A7HL"). It is the value of `测试编号` in the parameter table and in the
+// curve table, whose row (name, k) is sample k of the test. Record names match without regard to
+// ASCII case, as they always did.
+//
+// Files written before the curves shared one table hold a curve table per stored test, named by
+// its record name, with an index of its own. A file holding thousands of such tables is slow to
+// open (the whole schema is read first), so their rows are moved into the shared table, a few
+// hundred tables per transaction (moveOldCurves); until then every read, check and delete finds
+// a curve in either place.
 #pragma once
 
 #include "common/channel.h"
 #include "run/kind_table.h"
 
 #include <QMap>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
@@ -36,11 +44,36 @@ const std::vector<LocalColumn>& parameterColumns(TestKind kind);
 // The record name of a channel's test: test number followed by position code.
 QString recordName(const QString& testNumber, const QString& positionCode);
 
-// The curve table's columns, in order, and the name of its index on `vi_order` ("按编号索引"
-// followed by "_" and the record name: SQLite keeps index names per file, not per table, so each
-// curve table's index carries its record name to stay distinct).
-inline constexpr int kCurveTableColumns = 4;  // vi_order, 测试编号, 电压, 电流
+// The shared curve table of a file: "测试曲线".
+QString curveTable();
+// A curve table of the older layout: its columns in order (vi_order, 测试编号, 电压, 电流), and the
+// name of its index on `vi_order` ("按编号索引_" and the record name).
+inline constexpr int kCurveTableColumns = 4;
 QString curveIndexName(const QString& recordName);
+
+// A stored curve: sample k at index k - 1.
+struct LocalCurve {
+    std::vector<float> volts, amps;
+};
+// The record's curve, at most `maxSamples` of it, from the shared table or else from a table of
+// its own; nullopt with `why` set when neither holds it or the file could not be read.
+std::optional<LocalCurve> readCurve(QSqlDatabase db, const QString& recordName, int maxSamples, QString* why);
+// Deletes the record's curve wherever it is kept, inside the caller's transaction; false with
+// `why` set when the database failed.
+bool deleteCurve(QSqlDatabase db, const QString& recordName, QString* why);
+
+// One step of moving the older layout's curve tables into the shared table of `filePath`: up to
+// `maxTables` tables, each moved whole (its rows in their order, then the table dropped) in one
+// transaction, waiting at most `waitMs` for another program's lock. A step that fails or is
+// killed leaves every table where it was.
+struct LayoutStep {
+    int moved = 0;
+    qint64 left = 0;  // older tables still in the file after the step
+    QString error;
+};
+LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs = 5000);
+// The older layout's curve tables in the file (0 for a missing file).
+qint64 oldCurveTables(const QString& filePath);
 
 struct StoredTest {
     TestKind kind = TestKind::TV;

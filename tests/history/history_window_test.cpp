@@ -123,7 +123,7 @@ class HistoryWindowTest : public ::testing::Test {
     }
     QStringList stored() { return FileCheck(databases().filePath(TestKind::TV)).names("铝箔TV参数"); }
     bool curveStored(const QString& name) {
-        return FileCheck(databases().filePath(TestKind::TV)).tableExists(name);
+        return FileCheck(databases().filePath(TestKind::TV)).curveStored(name);
     }
 
     QTemporaryDir dir;
@@ -425,7 +425,7 @@ TEST_F(HistoryWindowTest, ModifyChangesOnlyTheChosenColumnOfTheSelectedRecord) {
     EXPECT_EQ(check.row("铝箔TV参数", "T2HL"), expected);
     EXPECT_EQ(check.row("铝箔TV参数", "T1HL"), before1);
     EXPECT_EQ(check.row("铝箔TV参数", "T3HL"), before3);
-    EXPECT_TRUE(check.tableExists("T2HL"));
+    EXPECT_TRUE(check.curveStored("T2HL"));
     // The grid shows the change with the next query.
     EXPECT_EQ(in<QTableView>(h, "grid")->model()->index(2, 5).data().toString(), QStringLiteral("10"));
     QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
@@ -878,7 +878,7 @@ TEST_F(HistoryWindowTest, AtVolumeTheHeaderStaysTheNewestAreOneClickAwayAndADele
 
 TEST_F(HistoryWindowTest, ARecordThatCannotBeShownIsNamedAndTheConsoleGoesOn) {
     ASSERT_EQ(databases().save({longTvTest("S1HL", 100), longTvTest("S2HL", 300)}), QString());
-    FileCheck(databases().filePath(TestKind::TV)).exec("DROP TABLE \"S2HL\"");
+    FileCheck(databases().filePath(TestKind::TV)).dropCurve("S2HL");
     HistoryWindow* h = open();
     ASSERT_NE(h, nullptr);
     queryAbove(h, QStringLiteral("0"));

@@ -159,11 +159,14 @@ class HostileHistory : public ::testing::TestWithParam<HostileText> {
         ASSERT_EQ(h->currentGridRow(), 2);
     }
 
-    // The other records: their rows and the number of tables must not change.
+    // The other records: their rows and curves, and the file's two tables, must not change.
     void expectIntact(const char* step) {
         FileCheck check(file());
-        EXPECT_EQ(check.tables(), 1 + int(bystanders.size()) + (targetStored ? 1 : 0)) << step;
-        for (const auto& [name, row] : bystanders) EXPECT_EQ(check.row(kTable, name), row) << step << " " << name.toStdString();
+        EXPECT_EQ(check.tables(), 2) << step;
+        for (const auto& [name, row] : bystanders) {
+            EXPECT_EQ(check.row(kTable, name), row) << step << " " << name.toStdString();
+            EXPECT_TRUE(check.curveStored(name)) << step << " " << name.toStdString();
+        }
     }
 
     QTemporaryDir dir;
@@ -173,7 +176,6 @@ class HostileHistory : public ::testing::TestWithParam<HostileText> {
     std::unique_ptr<Console> console;
     std::unique_ptr<ConsoleWindow> window;
     std::vector<std::pair<QString, QVariantList>> bystanders;
-    bool targetStored = false;
 };
 
 TEST_P(HostileHistory, StoredQueriedShownModifiedExportedAndPrintedVerbatim) {
@@ -214,7 +216,6 @@ TEST_P(HostileHistory, StoredQueriedShownModifiedExportedAndPrintedVerbatim) {
         return;
     }
     ASSERT_EQ(saved, QString());
-    targetStored = true;
     expectIntact("save");
     {
         FileCheck check(file());
@@ -222,7 +223,7 @@ TEST_P(HostileHistory, StoredQueriedShownModifiedExportedAndPrintedVerbatim) {
         ASSERT_FALSE(row.isEmpty());
         EXPECT_EQ(row[0].toString(), name);
         EXPECT_EQ(row[15].toString(), h.text);  // 测试人
-        EXPECT_TRUE(check.tableExists(name));
+        EXPECT_TRUE(check.curveStored(name));
     }
 
     HistoryWindow* w = open();

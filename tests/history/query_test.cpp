@@ -197,12 +197,12 @@ TEST_F(HistoryGrid, ReadsFurtherPagesAsScrolledAndKeepsTheListOfItsQuery) {
 TEST_F(HistoryGrid, DeletesEachRecordWholeAndOnlyTheOneNamed) {
     ASSERT_EQ(model.run(query(TestKind::TV, "化成电压", ">", "0")), 5);
     FileCheck check(file());
-    // A2HR lost its curve table; B1TL's row was deleted elsewhere and its name saved again since.
-    ASSERT_TRUE(check.exec("DROP TABLE \"A2HR\""));
+    // A2HR lost its curve; B1TL's row was deleted elsewhere and its name saved again since.
+    ASSERT_TRUE(check.dropCurve("A2HR"));
     const auto refs = model.recordsFrom(3, 3);  // A1HM, A2HR, B1TL
     ASSERT_EQ(refs.size(), 3u);
     ASSERT_TRUE(check.exec("DELETE FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'B1TL'"));
-    ASSERT_TRUE(check.exec("DROP TABLE \"B1TL\""));
+    ASSERT_TRUE(check.dropCurve("B1TL"));
     ASSERT_EQ(databases.save(tvTest("B1TL", 700)), QString());
 
     QSqlDatabase db = database.open(TestKind::TV);
@@ -211,9 +211,9 @@ TEST_F(HistoryGrid, DeletesEachRecordWholeAndOnlyTheOneNamed) {
     EXPECT_EQ(outcome.left, QStringList({"B1TL"}));
     EXPECT_EQ(outcome.reason, QStringLiteral("记录已不存在"));
     EXPECT_EQ(check.names("铝箔TV参数"), QStringList({"A1HL", "B2TM", "B1TL"}));
-    EXPECT_FALSE(check.tableExists("A1HM"));
-    EXPECT_TRUE(check.tableExists("A1HL"));
-    EXPECT_TRUE(check.tableExists("B1TL"));
+    EXPECT_FALSE(check.curveStored("A1HM"));
+    EXPECT_TRUE(check.curveStored("A1HL"));
+    EXPECT_TRUE(check.curveStored("B1TL"));
 }
 
 }  // namespace

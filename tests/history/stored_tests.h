@@ -73,6 +73,24 @@ class FileCheck {
             for (int c = 0; c < q.record().count(); ++c) out << q.value(c);
         return out;
     }
+    // The samples of a record's stored curve, wherever the file keeps it.
+    int curveSamples(const QString& name) const {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = ?"));
+        q.addBindValue(name);
+        int n = q.exec() && q.next() ? q.value(0).toInt() : 0;
+        if (n == 0 && tableExists(name) && q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name)) && q.next())
+            n = q.value(0).toInt();
+        return n;
+    }
+    bool curveStored(const QString& name) const { return curveSamples(name) > 0; }
+    // Takes a record's curve away, as a file damaged elsewhere would lose it.
+    bool dropCurve(const QString& name) const {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("DELETE FROM \"测试曲线\" WHERE \"测试编号\" = ?"));
+        q.addBindValue(name);
+        return q.exec() && q.numRowsAffected() > 0;
+    }
     bool tableExists(const QString& name) const {
         QSqlQuery q(db());
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));

@@ -188,7 +188,7 @@ TEST_P(EndToEnd, TvRunsBeforeAndAfterBoilingAreStoredAsOneBatch) {
     EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"铝箔TV参数\"")).toInt(), 6);
     EXPECT_EQ(local.value(QStringLiteral("SELECT \"TV特性\" FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'B7HL'")).toString(), judged);
     EXPECT_EQ(local.value(QStringLiteral("SELECT \"水煮后\" FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'B7TM'")).toInt(), 1);
-    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"B7HL\"")).toInt(), tr + 10);
+    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'B7HL'")).toInt(), tr + 10);
     EXPECT_TRUE(console->testDatabases().recordExists(TestKind::TV, QStringLiteral("B7TR")));
 
     // The same test saved again: nothing of its own is refused, nothing is stored twice, and the
@@ -223,7 +223,7 @@ TEST_P(EndToEnd, HostileSerialAndTesterAreStoredVerbatim) {
     LocalDb local(localFile(TestKind::TV));
     EXPECT_EQ(local.value(QStringLiteral("SELECT \"测试人\" FROM \"铝箔TV参数\" WHERE \"测试编号\" = ?"), {serial + "HL"}).toString(),
               tester);
-    EXPECT_GT(local.value(QStringLiteral("SELECT COUNT(*) FROM \"O'Brien\"\"; drop table \"\"CurveHL\"")).toInt(), 0);
+    EXPECT_GT(local.value(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'O''Brien\"; drop table \"CurveHL'")).toInt(), 0);
 }
 
 TEST_P(EndToEnd, SimulatorKilledMidRunShowsTheFailureThenTheSaveQuestion) {
@@ -272,7 +272,7 @@ TEST_P(EndToEnd, LeakageAndElectrolyteRunsAreKeptLocally) {
         EXPECT_EQ(local.value(QStringLiteral("SELECT \"采样次数\" FROM \"漏电流参数\" WHERE \"测试编号\" = 'L1HM'")).toInt(), end2);
         EXPECT_EQ(local.value(QStringLiteral("SELECT \"漏电流特性\" FROM \"漏电流参数\" WHERE \"测试编号\" = 'L1HM'")).toString(),
                   console->state().field(Field::LeakageJudgement, 1));
-        EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"L1HL\"")).toInt(), end1);
+        EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'L1HL'")).toInt(), end1);
     }
     ASSERT_TRUE(console->batchStore().ensureSchema().isEmpty());
     EXPECT_EQ(batchQuery(QStringLiteral("SELECT COUNT(*) FROM Part_Parameter")), u"0");
@@ -287,7 +287,7 @@ TEST_P(EndToEnd, LeakageAndElectrolyteRunsAreKeptLocally) {
     ASSERT_TRUE(waitFor([&] { return !console->supervising() && !console->saving(); }));
     LocalDb local(localFile(TestKind::Electrolyte));
     EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"电解液参数\"")).toInt(), 1);
-    EXPECT_GE(local.value(QStringLiteral("SELECT COUNT(*) FROM \"E1HL\"")).toInt(), 15);
+    EXPECT_GE(local.value(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'E1HL'")).toInt(), 15);
 }
 
 TEST_P(EndToEnd, ARunOverEthernetEndsAndIsSaved) {

@@ -191,8 +191,8 @@ TEST_P(SaveFaults, TestsThatDidNotEndStoreNullForWhatTheyNeverReached) {
     EXPECT_TRUE(column("升压时间", "U1HM").isNull());
     EXPECT_EQ(column("升压时间", "U1HL").toDouble(), 20);
     EXPECT_EQ(column("TV特性", "U1HM").toString(), u"待定");
-    EXPECT_EQ(local.value(QStringLiteral("SELECT \"电压\" FROM \"U1HL\" WHERE vi_order = 28")).toDouble(), 128.2);
-    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"U1HL\"")).toInt(), 40);
+    EXPECT_EQ(local.value(QStringLiteral("SELECT \"电压\" FROM \"测试曲线\" WHERE \"测试编号\" = 'U1HL' AND vi_order = 28")).toDouble(), 128.2);
+    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'U1HL'")).toInt(), 40);
 }
 
 TEST_P(SaveFaults, ALocalDatabaseThatCannotBeWrittenLeavesItsRecordsForTheNextSave) {

@@ -268,7 +268,7 @@ TEST_P(TestOnScreen, ARecordDeletedAfterItsSaveIsStoredAgain) {
     {
         LocalDb tv(dir.filePath(QStringLiteral("local/") + testDatabaseFile(TestKind::TV)));
         tv.value(QStringLiteral("DELETE FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'A121HM'"));
-        tv.value(QStringLiteral("DROP TABLE \"A121HM\""));
+        tv.value(QStringLiteral("DELETE FROM \"测试曲线\" WHERE \"测试编号\" = 'A121HM'"));
     }
     console->recordsDeleted(TestKind::TV, {QStringLiteral("A121HM")});
     EXPECT_TRUE(console->unsavedTest());

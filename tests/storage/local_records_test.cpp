@@ -2,6 +2,7 @@
 #include "storage/local_records.h"
 
 #include "storage/qt_print.h"
+#include "support/old_layout.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -100,14 +101,13 @@ TEST_F(LocalRecordsTest, MissingFileAnswersFalseAndNothingIsCreated) {
 
 TEST_F(LocalRecordsTest, EmptyCurveTableCountsAsAbsentAndIsReplacedBySaving) {
     ASSERT_EQ(dbs.save(tvTest(QStringLiteral("A2HM"), 0)), QString());
-    withFile(tvFile(), [](QSqlDatabase& db) { EXPECT_TRUE(tableNames(db).contains(QStringLiteral("A2HM"))); });
     EXPECT_FALSE(dbs.recordExists(TestKind::TV, QStringLiteral("A2HM")));
 
     ASSERT_EQ(dbs.save(tvTest(QStringLiteral("A2HM"), 4)), QString());
     EXPECT_TRUE(dbs.recordExists(TestKind::TV, QStringLiteral("A2HM")));
     withFile(tvFile(), [](QSqlDatabase& db) {
         EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM \"铝箔TV参数\" WHERE \"测试编号\" = 'A2HM'"))[0][0], 1);
-        EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM \"A2HM\""))[0][0], 4);
+        EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'A2HM'"))[0][0], 4);
     });
 }
 
@@ -115,11 +115,8 @@ TEST_F(LocalRecordsTest, ChecksFollowChangesMadeElsewhereAndFilesThatAreReplaced
     ASSERT_EQ(dbs.save(tvTest(QStringLiteral("C1HL"))), QString());
     ASSERT_TRUE(dbs.recordExists(TestKind::TV, QStringLiteral("C1HL")));  // its connection stays open
     // Another connection (another console, the history window) empties and drops tables.
-    withFile(tvFile(), [](QSqlDatabase& db) { QSqlQuery(db).exec(QStringLiteral("DELETE FROM \"C1HL\"")); });
+    withFile(tvFile(), [](QSqlDatabase& db) { QSqlQuery(db).exec(QStringLiteral("DELETE FROM \"测试曲线\" WHERE \"测试编号\" = 'C1HL'")); });
     EXPECT_FALSE(dbs.recordExists(TestKind::TV, QStringLiteral("C1HL")));
-    ASSERT_EQ(dbs.save(tvTest(QStringLiteral("C2HL"))), QString());
-    withFile(tvFile(), [](QSqlDatabase& db) { QSqlQuery(db).exec(QStringLiteral("DROP TABLE \"C2HL\"")); });
-    EXPECT_FALSE(dbs.recordExists(TestKind::TV, QStringLiteral("C2HL")));
     // The file replaced by a new one between two checks: the check reads the new file.
     ASSERT_EQ(dbs.save(tvTest(QStringLiteral("C4HL"))), QString());
     ASSERT_TRUE(dbs.recordExists(TestKind::TV, QStringLiteral("C4HL")));
@@ -153,11 +150,11 @@ TEST_F(LocalRecordsTest, RefusedSaveWritesNothing) {
     EXPECT_FALSE(dbs.save(uneven).isEmpty());
 
     withFile(tvFile(), [](QSqlDatabase& db) {
-        EXPECT_EQ(tableNames(db), (QStringList{QStringLiteral("A7HL"), QStringLiteral("铝箔TV参数")}));
+        EXPECT_EQ(tableNames(db), (QStringList{QStringLiteral("测试曲线"), QStringLiteral("铝箔TV参数")}));
         const auto params = rows(db, QStringLiteral("SELECT \"测试编号\", \"TV值\" FROM \"铝箔TV参数\""));
         ASSERT_EQ(params.size(), 1u);
         EXPECT_EQ(params[0][1].toDouble(), 498.5);
-        EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM \"A7HL\""))[0][0], 3);
+        EXPECT_EQ(rows(db, QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'A7HL'"))[0][0], 3);
     });
 }
 
@@ -170,22 +167,21 @@ TEST_F(LocalRecordsTest, HostileRecordNamesAreStoredVerbatimAndDoNothingElse) {
         EXPECT_TRUE(dbs.recordExists(TestKind::TV, name)) << name.toStdString();
     }
     withFile(tvFile(), [&](QSqlDatabase& db) {
-        QStringList expected = names;
-        expected << QStringLiteral("铝箔TV参数");
-        expected.sort();
-        QStringList tables = tableNames(db);
-        tables.sort();
-        EXPECT_EQ(tables, expected);
+        EXPECT_EQ(tableNames(db), (QStringList{QStringLiteral("测试曲线"), QStringLiteral("铝箔TV参数")}));
         QStringList stored;
         for (const auto& r : rows(db, QStringLiteral("SELECT \"测试编号\" FROM \"铝箔TV参数\""))) stored << r[0].toString();
         EXPECT_EQ(stored, names);
-        const auto curve = rows(db, QStringLiteral("SELECT \"测试编号\" FROM \"O'Brien\" LIMIT 1"));
-        ASSERT_EQ(curve.size(), 1u);
-        EXPECT_EQ(curve[0][0], QStringLiteral("O'Brien"));
+        QStringList curves;
+        for (const auto& r : rows(db, QStringLiteral("SELECT DISTINCT \"测试编号\" FROM \"测试曲线\"")))
+            curves << r[0].toString();
+        curves.sort();
+        QStringList sorted = names;
+        sorted.sort();
+        EXPECT_EQ(curves, sorted);
     });
 }
 
-TEST_F(LocalRecordsTest, TablesHaveTheListedColumnsAndTheCurveIndex) {
+TEST_F(LocalRecordsTest, TablesHaveTheListedColumnsAndOneCurveTable) {
     for (TestKind kind : {TestKind::TV, TestKind::Leakage, TestKind::Electrolyte}) {
         StoredTest t;
         t.kind = kind;
@@ -209,21 +205,15 @@ TEST_F(LocalRecordsTest, TablesHaveTheListedColumnsAndTheCurveIndex) {
             EXPECT_EQ(names, expectedNames);
             EXPECT_EQ(types, expectedTypes);
 
+            // One curve table for every record: a sample a row, keyed by record name (in any
+            // ASCII case) and sample number.
             QStringList curveColumns;
-            for (const auto& r : rows(db, QStringLiteral("PRAGMA table_info(\"K1HL\")")))
-                curveColumns << r[1].toString() + u' ' + r[2].toString();
-            EXPECT_EQ(curveColumns, (QStringList{QStringLiteral("vi_order SMALLINT"), QStringLiteral("测试编号 VARCHAR(20)"),
-                                                 QStringLiteral("电压 REAL"), QStringLiteral("电流 REAL")}));
-            const auto indexes = rows(db, QStringLiteral("PRAGMA index_list(\"K1HL\")"));
-            ASSERT_EQ(indexes.size(), 1u);
-            EXPECT_EQ(indexes[0][1].toString(), curveIndexName(QStringLiteral("K1HL")));
-            EXPECT_TRUE(indexes[0][1].toString().startsWith(QStringLiteral("按编号索引")));
-            EXPECT_EQ(indexes[0][2].toInt(), 0) << "not unique";
-            const auto indexed = rows(db, QStringLiteral("PRAGMA index_info(\"%1\")").arg(curveIndexName(QStringLiteral("K1HL"))));
-            ASSERT_EQ(indexed.size(), 1u);
-            EXPECT_EQ(indexed[0][2].toString(), QStringLiteral("vi_order"));
-
-            const auto samples = rows(db, QStringLiteral("SELECT * FROM \"K1HL\""));
+            for (const auto& r : rows(db, QStringLiteral("PRAGMA table_info(\"测试曲线\")")))
+                curveColumns << r[1].toString() + u' ' + r[2].toString() + u' ' + r[5].toString();
+            EXPECT_EQ(curveColumns, (QStringList{QStringLiteral("测试编号 TEXT 1"), QStringLiteral("vi_order INTEGER 2"),
+                                                 QStringLiteral("电压 REAL 0"), QStringLiteral("电流 REAL 0")}));
+            const auto samples = rows(db, QStringLiteral("SELECT vi_order, \"测试编号\", \"电压\", \"电流\" FROM "
+                                                         "\"测试曲线\" WHERE \"测试编号\" = 'k1hl' ORDER BY vi_order"));
             ASSERT_EQ(samples.size(), 3u);
             for (int k = 0; k < 3; ++k) {
                 EXPECT_EQ(samples[k][0].toInt(), k + 1);
@@ -233,11 +223,9 @@ TEST_F(LocalRecordsTest, TablesHaveTheListedColumnsAndTheCurveIndex) {
             }
         });
     }
-    // A second record in the same file gets an index of its own.
-    ASSERT_EQ(dbs.save(tvTest(QStringLiteral("K2HL"))), QString());
-    withFile(tvFile(), [](QSqlDatabase& db) {
-        EXPECT_EQ(rows(db, QStringLiteral("PRAGMA index_list(\"K2HL\")")).size(), 1u);
-    });
+    // A name differing only in ASCII case is the same record.
+    EXPECT_TRUE(dbs.save(tvTest(QStringLiteral("k1hl"))).contains(QStringLiteral("同名记录已经存在")));
+    EXPECT_TRUE(dbs.recordExists(TestKind::TV, QStringLiteral("k1Hl")));
 }
 
 TEST_F(LocalRecordsTest, ValuesAreStoredByColumnKind) {
@@ -275,6 +263,78 @@ TEST_F(LocalRecordsTest, ValuesAreStoredByColumnKind) {
         EXPECT_EQ(r[0][7], QStringLiteral("2026-03-07"));
         EXPECT_EQ(r[0][8], QStringLiteral("null"));  // left out
     });
+}
+
+// A file of the older layout: every read, check, save and delete finds a curve where it is, and
+// moving the tables into the shared one keeps every sample in its order.
+TEST_F(LocalRecordsTest, FilesOfTheOlderLayoutStayReadableAndMoveWhole) {
+    std::vector<StoredTest> old;
+    for (const QString& name : {QStringLiteral("M1HL"), QStringLiteral("O'Brien\"; drop table \"测试曲线"),
+                                QStringLiteral("M3HR"), QStringLiteral("M4TL"), QStringLiteral("M5TM")})
+        old.push_back(tvTest(name, 4 + int(old.size())));
+    old.push_back(tvTest(QStringLiteral("E0HL"), 0));  // an empty table: no stored test
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    ASSERT_EQ(varnot::testing::writeOldLayout(tvFile(), old), QString());
+    // Sample order is the order the table holds its rows, whatever vi_order says.
+    withFile(tvFile(), [](QSqlDatabase& db) { rows(db, QStringLiteral("UPDATE \"M3HR\" SET vi_order = 1")); });
+    EXPECT_EQ(oldCurveTables(tvFile()), 6);
+
+    const auto curveOf = [&](const QString& name) -> std::optional<LocalCurve> {
+        std::optional<LocalCurve> c;
+        QString why;
+        withFile(tvFile(), [&](QSqlDatabase& db) { c = readCurve(db, name, 32000, &why); });
+        if (!c) ADD_FAILURE() << why.toStdString();
+        return c;
+    };
+    const auto expectStored = [&](const char* when) {
+        for (const StoredTest& t : old) {
+            if (t.volts.empty()) continue;
+            EXPECT_TRUE(dbs.recordExists(TestKind::TV, t.recordName)) << when;
+            const auto c = curveOf(t.recordName);
+            ASSERT_TRUE(c) << when << ' ' << t.recordName.toStdString();
+            EXPECT_EQ(c->volts, t.volts) << when;
+            EXPECT_EQ(c->amps, t.amps) << when;
+        }
+    };
+    expectStored("before");
+    EXPECT_FALSE(dbs.recordExists(TestKind::TV, QStringLiteral("E0HL")));
+    EXPECT_TRUE(dbs.save(tvTest(QStringLiteral("m1hl"))).contains(QStringLiteral("同名记录已经存在")));
+    ASSERT_EQ(dbs.save(tvTest(QStringLiteral("E0HL"), 2)), QString());  // the empty table makes way
+    old.back() = tvTest(QStringLiteral("E0HL"), 2);
+    EXPECT_EQ(oldCurveTables(tvFile()), 5);
+    {
+        QString why;
+        withFile(tvFile(), [&](QSqlDatabase& db) { EXPECT_TRUE(deleteCurve(db, QStringLiteral("M5TM"), &why)); });
+        old.erase(old.begin() + 4);
+        EXPECT_FALSE(dbs.recordExists(TestKind::TV, QStringLiteral("M5TM")));
+    }
+
+    // Two tables a step: each step moves whole tables, the last says none is left.
+    std::vector<LayoutStep> steps;
+    do {
+        steps.push_back(moveOldCurves(tvFile(), 2));
+        ASSERT_TRUE(steps.back().error.isEmpty()) << steps.back().error.toStdString();
+        expectStored("while moving");
+    } while (steps.back().left > 0 && steps.size() < 10);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].moved + steps[1].moved, 4);
+    EXPECT_EQ(oldCurveTables(tvFile()), 0);
+    withFile(tvFile(), [](QSqlDatabase& db) {
+        EXPECT_EQ(tableNames(db), (QStringList{QStringLiteral("测试曲线"), QStringLiteral("铝箔TV参数")}));
+        EXPECT_EQ(rows(db, QStringLiteral("PRAGMA integrity_check"))[0][0], QStringLiteral("ok"));
+    });
+    expectStored("after");
+    EXPECT_EQ(moveOldCurves(tvFile(), 2).moved, 0);
+    // A file another program holds locked is left as it is, and says so.
+    ASSERT_EQ(varnot::testing::writeOldLayout(tvFile(), {tvTest(QStringLiteral("N1HL"))}), QString());
+    withFile(tvFile(), [&](QSqlDatabase& db) {
+        rows(db, QStringLiteral("BEGIN IMMEDIATE"));
+        const LayoutStep locked = moveOldCurves(tvFile(), 2, 50);
+        EXPECT_FALSE(locked.error.isEmpty());
+        EXPECT_EQ(locked.moved, 0);
+        rows(db, QStringLiteral("ROLLBACK"));
+    });
+    EXPECT_EQ(oldCurveTables(tvFile()), 1);
 }
 
 }  // namespace

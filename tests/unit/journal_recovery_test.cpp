@@ -168,8 +168,8 @@ TEST_F(JournalRecovery, YesPutsTheRunBackAsAtItsLastSampleAndItsSaveRemovesTheJo
     EXPECT_EQ(local.value(QStringLiteral("SELECT \"漏电流\" FROM \"漏电流参数\" WHERE \"测试编号\" = 'J1HL'")).toString(),
               seen.fields[int(Field::LeakageCurrent)][0]);
     EXPECT_TRUE(local.value(QStringLiteral("SELECT \"漏电流\" FROM \"漏电流参数\" WHERE \"测试编号\" = 'J1HM'")).isNull());
-    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"J1HL\"")).toInt(), seen.endSample[0]);
-    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"J1HM\"")).toInt(), 20);
+    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'J1HL'")).toInt(), seen.endSample[0]);
+    EXPECT_EQ(local.value(QStringLiteral("SELECT COUNT(*) FROM \"测试曲线\" WHERE \"测试编号\" = 'J1HM'")).toInt(), 20);
     EXPECT_TRUE(restarted->journalPath().isEmpty());
     EXPECT_TRUE(filesIn(folder, QStringLiteral("run-*")).isEmpty());
 }
@@ -291,7 +291,7 @@ TEST_F(JournalRecovery, ASaveCutShortIsCompletedByTheRunPutBack) {
         {
             varnot::testing::LocalDb local(folder + QStringLiteral("/") + testDatabaseFile(TestKind::Leakage));
             local.value(QStringLiteral("DELETE FROM \"漏电流参数\" WHERE \"测试编号\" = 'J1HM'"));
-            local.value(QStringLiteral("DROP TABLE \"J1HM\""));
+            local.value(QStringLiteral("DELETE FROM \"测试曲线\" WHERE \"测试编号\" = 'J1HM'"));
         }
         LocalRecords::closeReaders();
 
