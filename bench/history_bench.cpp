@@ -4,9 +4,9 @@
 //  - a query matching 100 of them (goal <= 20 ms), every row read.
 //  - displaying a stored test of 6000 samples (goal <= 20 ms): the record read back, the slot's
 //    fields, axes, curve and marks redrawn.
-// Also printed: the first query of a newly opened window on a file of 10 000 stored tests with
-// their curve tables, where the connection first reads the file's schema (an entry per curve
-// table and its index).
+// Also printed: the first query of a newly opened window on a file of 10 000 whole stored tests,
+// where the connection first reads the file's schema. The plant-scale figures (100 000 whole
+// tests, the older layout and its move) are local_scale_bench's.
 #include "history/record_display.h"
 #include "history/record_grid.h"
 #include "storage/sql_support.h"
@@ -52,8 +52,8 @@ StoredTest tvTest(int i, int samples) {
 }
 
 // kStored parameter rows, written in one transaction with the layout a save leaves (the first
-// test saved through the store makes the table). The curve tables are left out: a query reads
-// the parameter table only, and 100 000 curve tables would take a page or two each.
+// test saved through the store makes the tables). The curves are left out: a query reads the
+// parameter table only.
 QString bigDatabase() {
     static QString folder;
     if (!folder.isEmpty()) return folder;

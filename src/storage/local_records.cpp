@@ -99,6 +99,14 @@ QString createParameterTableSql(TestKind kind) {
         .arg(quoteIdentifier(parameterTable(kind)), cols.join(QStringLiteral(", ")));
 }
 
+// A save finds the parameter row of its record name by this index, whatever the file holds (a
+// file of an earlier console gets it with its next save).
+QString createRecordIndexSql(TestKind kind) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(quoteIdentifier(parameterTable(kind) + QStringLiteral("_record")), quoteIdentifier(parameterTable(kind)),
+             quoteIdentifier(kRecordColumn));
+}
+
 QString checkTest(const StoredTest& t) {
     if (t.recordName.isEmpty()) return QStringLiteral("record name is empty");
     if (t.volts.size() != t.amps.size())
@@ -522,6 +530,7 @@ QString LocalRecords::save(const std::vector<StoredTest>& tests) const {
     {
         QSqlQuery q(db);
         if (!q.exec(createParameterTableSql(kind))) error = failed(QStringLiteral("creating ") + parameterTable(kind), q);
+        else if (!q.exec(createRecordIndexSql(kind))) error = failed(QStringLiteral("indexing ") + parameterTable(kind), q);
         else if (!q.exec(createCurveTableSql())) error = failed(QStringLiteral("creating ") + kCurveTable, q);
     }
     for (std::size_t i = 0; error.isEmpty() && i < tests.size(); ++i) error = writeTest(db, tests[i]);

@@ -169,7 +169,7 @@ TEST_F(LocalRecordsTest, HostileRecordNamesAreStoredVerbatimAndDoNothingElse) {
     withFile(tvFile(), [&](QSqlDatabase& db) {
         EXPECT_EQ(tableNames(db), (QStringList{QStringLiteral("测试曲线"), QStringLiteral("铝箔TV参数")}));
         QStringList stored;
-        for (const auto& r : rows(db, QStringLiteral("SELECT \"测试编号\" FROM \"铝箔TV参数\""))) stored << r[0].toString();
+        for (const auto& r : rows(db, QStringLiteral("SELECT \"测试编号\" FROM \"铝箔TV参数\" ORDER BY rowid"))) stored << r[0].toString();
         EXPECT_EQ(stored, names);
         QStringList curves;
         for (const auto& r : rows(db, QStringLiteral("SELECT DISTINCT \"测试编号\" FROM \"测试曲线\"")))
