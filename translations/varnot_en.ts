@@ -32,6 +32,18 @@
         <translation>Cursor: </translation>
     </message>
     <message>
+        <source>电压(V)</source>
+        <translation>Voltage (V)</translation>
+    </message>
+    <message>
+        <source>电流(mA)</source>
+        <translation>Current (mA)</translation>
+    </message>
+    <message>
+        <source>时间(s)</source>
+        <translation>Time (s)</translation>
+    </message>
+    <message>
         <source>A点</source>
         <translation>A</translation>
     </message>

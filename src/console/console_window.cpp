@@ -110,8 +110,10 @@ QString objectNameOf(Field f, int ch) {
 
 ConsoleWindow::ConsoleWindow(Console& console, QWidget* parent) : QMainWindow(parent), console_(console) {
     setWindowTitle(QStringLiteral("Varnot-2010062901ERP-1.15智能TV仪测试系统"));
-    reports_ = std::make_unique<ReportPrinter>([this] { return console_.reportState(); }, console_.plots(), console_.settings(),
+    reports_ = std::make_unique<ReportPrinter>([this] { return console_.reportState(); }, console_.plots(),
+                                               console_.curves(), console_.settings(),
                                                [this]() -> Prompter& { return *prompter_; });
+    reports_->currentShown = [this] { return console_.currentVisible(); };
     buildMenus();
     buildToolbar();
     tabs_ = new QTabWidget(this);
