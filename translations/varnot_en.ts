@@ -845,19 +845,19 @@ Channel </translation>
     </message>
     <message>
         <source>1-6通道时间轴坐标放大</source>
-        <translation>Channels 1-6: zoom in time axis</translation>
+        <translation>Channels 1-6: double the time span</translation>
     </message>
     <message>
         <source>1-6通道时间轴坐标缩小</source>
-        <translation>Channels 1-6: zoom out time axis</translation>
+        <translation>Channels 1-6: halve the time span</translation>
     </message>
     <message>
         <source>组合通道时间轴坐标放大</source>
-        <translation>Combined plots: zoom in time axis</translation>
+        <translation>Combined plots: double the time span</translation>
     </message>
     <message>
         <source>组合通道时间轴坐标放小</source>
-        <translation>Combined plots: zoom out time axis</translation>
+        <translation>Combined plots: halve the time span</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>

@@ -1,5 +1,6 @@
 #include "acquisition/display.h"
 
+#include "acquisition/plot_picture.h"
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
 
@@ -55,6 +56,8 @@ const std::vector<QPoint>& samplePath(QPointF start, const std::vector<float>& v
     return path;
 }
 
+void drawChannelCurve(Live& live, int ch, int last, bool withMarks);
+
 }  // namespace
 
 float nextZoom(float factor, float minimum) {
@@ -68,8 +71,7 @@ Rescale autoswpic(Live& live, int ch) {
     if (s.chStopped[ch]) return Rescale::None;
     if (s.n > 320 * plots.hxfd[ch]) {
         plots.hxfd[ch] = nextZoom(plots.hxfd[ch], kHxfdMin);
-        zb(plots, s, ch);
-        redrawChannelCurve(live, ch);
+        rescaleChannelPlot(live, ch, std::min(s.n - 1, kLastSample));
         return Rescale::Channel;
     }
     if (s.n > 240 * plots.hxfd16) {
@@ -83,7 +85,19 @@ Rescale autoswpic(Live& live, int ch) {
 
 void redrawChannelCurve(Live& live, int ch) { redrawChannelCurve(live, ch, std::min(live.s.n - 1, kLastSample)); }
 
-void redrawChannelCurve(Live& live, int ch, int last) {
+void rescaleChannelPlot(Live& live, int ch, int last) {
+    PlotSurface& own = *live.plots.TV[ch];
+    const std::vector<PlotSurface::Mark> marks = own.marks();
+    zb(live.plots, live.s, ch);
+    drawChannelCurve(live, ch, last, false);
+    own.redrawMarks(marks);
+}
+
+void redrawChannelCurve(Live& live, int ch, int last) { drawChannelCurve(live, ch, last, true); }
+
+namespace {
+
+void drawChannelCurve(Live& live, int ch, int last, bool withMarks) {
     const ConsoleState& s = live.s;
     const Curves& c = live.curves;
     PlotSurface& own = *live.plots.TV[ch];
@@ -97,6 +111,7 @@ void redrawChannelCurve(Live& live, int ch, int last) {
     if (live.currentVisible)
         own.pixelPath(samplePath({400, 3600}, c.I[ch], last, 400, dx, [](float I) { return (0.9 - I / 20.0) * 4000; }),
                       kBlue, 2);
+    if (!withMarks) return;
     // Characteristic marks: point A of a TV test, the first spark of an electrolyte test.
     const auto mark = [&](int k, const QString& label) {
         if (k < 1 || k > last) return;
@@ -112,6 +127,8 @@ void redrawChannelCurve(Live& live, int ch, int last) {
         if (t1.ok()) mark(t1.value, QString());
     }
 }
+
+}  // namespace
 
 void redrawGroupCurves(Live& live) {
     const ConsoleState& s = live.s;
@@ -178,15 +195,26 @@ std::vector<ExportItem> exportPlan(const ConsoleState& s, const Plots& plots, co
     const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
     std::vector<ExportItem> items;
     for (int ch = s.firstCh; ch <= s.lastCh; ++ch)
-        items.push_back({plots.TV[ch].get(), date + QStringLiteral("-TV") + QString::number(ch + 1) + QStringLiteral(".bmp")});
+        items.push_back({plots.TV[ch].get(), date + QStringLiteral("-TV") + QString::number(ch + 1) + QStringLiteral(".bmp"),
+                         ch, -1});
     for (int p = 0; p < 3; ++p)
-        items.push_back({plots.TV16[p].get(), date + QStringLiteral("-TV16-") + QString::number(p) + QStringLiteral(".bmp")});
+        items.push_back({plots.TV16[p].get(), date + QStringLiteral("-TV16-") + QString::number(p) + QStringLiteral(".bmp"),
+                         -1, p});
     return items;
 }
 
-bool writeBitmap(const PlotSurface& surface, const QString& fileName) {
+QImage exportImage(const Live& live, const ExportItem& item, QSize size) {
+    if (size.isEmpty()) size = item.surface->image().size();
+    const PlotPicture picture =
+        item.channel >= 0
+            ? channelPicture(live.s, live.curves, item.channel, live.plots.drawnTo[item.channel], live.currentVisible)
+            : combinedPicture(live.s, live.curves, item.combined, live.plots.drawnTo);
+    return pictureImage(picture, size);
+}
+
+bool writeImage(const QImage& image, const QString& fileName) {
     const bool png = fileName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
-    return surface.image().save(fileName, png ? "PNG" : "BMP");
+    return image.save(fileName, png ? "PNG" : "BMP");
 }
 
 }  // namespace varnot

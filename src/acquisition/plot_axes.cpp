@@ -52,6 +52,8 @@ void zb(Plots& plots, const ConsoleState& s, int ch) {
         p.text(4350, y, formatNumber(2.0 * j, u"#0.0"), kBlack);
         p.line(400, y, 4400, y, kWhite, 1, LineStyle::Dotted);
     }
+    // What is drawn from here on (curves and their marks) lies along this time axis.
+    p.setTimeAxis(400, 12.5 / hx);
 }
 
 void zb16(Plots& plots, const ConsoleState& s, int pIndex) {

@@ -3,6 +3,9 @@
 #include "ui_text/ui_text.h"
 
 #include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 namespace varnot {
 
@@ -15,10 +18,34 @@ PlotSurface::PlotSurface(int widthUnits, int heightUnits)
 
 QColor PlotSurface::background() { return QColor(0xD4, 0xD0, 0xC8); }
 
-void PlotSurface::clear() { image_.fill(background()); }
+void PlotSurface::clear() {
+    image_.fill(background());
+    timeAxis_.reset();
+    marks_.clear();
+}
+
+void PlotSurface::setTimeAxis(double x0, double unitsPerSecond) {
+    timeAxis_.emplace(x0, unitsPerSecond);
+    marks_.clear();
+}
+
+void PlotSurface::redrawMarks(const std::vector<Mark>& marks) {
+    if (!timeAxis_) return;
+    const auto [x0, step] = *timeAxis_;
+    for (const Mark& m : marks) {
+        if (m.text.isEmpty())
+            line(x0 + m.t1 * step, m.y1, x0 + m.t2 * step, m.y2, m.colour, m.width, LineStyle::Dotted);
+        else
+            text(x0 + m.t1 * step, m.y1, m.text, m.colour);
+    }
+}
 
 void PlotSurface::line(double x1, double y1, double x2, double y2, const QColor& colour, int width,
                        LineStyle style) {
+    if (style == LineStyle::Dotted && timeAxis_) {
+        const auto [x0, step] = *timeAxis_;
+        marks_.push_back({(x1 - x0) / step, y1, (x2 - x0) / step, y2, QString(), colour, width});
+    }
     QPainter p(&image_);
     QPen pen(colour, width);
     pen.setStyle(style == LineStyle::Dotted ? Qt::DotLine : Qt::SolidLine);
@@ -80,10 +107,17 @@ void PlotSurface::text(double x, double y, const QString& s, const QColor& colou
         font_.emplace(QStringLiteral("宋体"));
         font_->setPixelSize(11);
     }
+    if (timeAxis_) {
+        const auto [x0, step] = *timeAxis_;
+        marks_.push_back({(x - x0) / step, y, 0, 0, s, colour, 1});
+    }
     p.setFont(*font_);
     p.setPen(colour);
-    const QPoint at = pixelAt(x, y);
-    p.drawText(QRect(at.x(), at.y(), 400, 40), Qt::AlignLeft | Qt::AlignTop, uiText(s));
+    const QString shown = uiText(s);
+    QPoint at = pixelAt(x, y);
+    const int width = QFontMetrics(*font_).horizontalAdvance(shown);
+    if (at.x() + width > image_.width()) at.setX(std::max(0, image_.width() - width - 1));
+    p.drawText(QRect(at.x(), at.y(), std::max(400, width + 1), 40), Qt::AlignLeft | Qt::AlignTop, shown);
 }
 
 void installCjkFaces() {

@@ -32,6 +32,7 @@ public:
     static int px(double units) { return static_cast<int>(units / kUnitsPerPixel + 0.5); }
     QPoint pixelAt(double x, double y) const { return {px(x), px(y)}; }
 
+    // Clears the bitmap; the marks kept so far and the time axis go with it.
     void clear();
     void line(double x1, double y1, double x2, double y2, const QColor& colour, int width = 1,
               LineStyle style = LineStyle::Solid);
@@ -41,8 +42,24 @@ public:
     void polyline(std::span<const QPointF> points, const QColor& colour, int width);
     // A connected line through points already in pixels, drawn with one painter.
     void pixelPath(std::span<const QPoint> pixels, const QColor& colour, int width);
-    // The text's top-left corner at (x, y); the text is drawn in the language of the console.
+    // The text's top-left corner at (x, y); the text is drawn in the language of the console. A
+    // text that would run past the right edge is moved left until it ends at the edge.
     void text(double x, double y, const QString& text, const QColor& colour);
+
+    // Marks kept along the time axis. Once the axes name where second 0 is and how wide a second
+    // is, every dotted line and every text drawn afterwards (the marks of characteristic points
+    // and their labels, never the solid curves) is kept in seconds, so that a redraw at another
+    // zoom can put it back where it belongs.
+    struct Mark {
+        double t1, y1, t2, y2;  // seconds along the time axis, plot units down; a text at (t1, y1)
+        QString text;           // empty for a line
+        QColor colour;
+        int width;
+    };
+    void setTimeAxis(double x0, double unitsPerSecond);
+    const std::vector<Mark>& marks() const { return marks_; }
+    // Draws marks kept at another zoom at the current one (and keeps them again).
+    void redrawMarks(const std::vector<Mark>& marks);
 
     bool visible = true;
     static QColor background();
@@ -51,6 +68,8 @@ private:
     int widthUnits_, heightUnits_;
     QImage image_;
     std::optional<QFont> font_;  // the labels' face, resolved at the first label
+    std::optional<std::pair<double, double>> timeAxis_;  // x of second 0, units per second
+    std::vector<Mark> marks_;
 };
 
 // The plots, the window and the printed reports name their face "宋体"; this makes it resolve to

@@ -158,7 +158,14 @@ void ConsoleWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     newMenu_ = addCommand(file, QStringLiteral("新建"), [this] { console_.resetChannels(); });
     addCommand(file, QStringLiteral("保存(&S)"), [this] { console_.save2Click(); });
-    addCommand(file, QStringLiteral("另存为"), [this] { console_.exportPlots(); });
+    addCommand(file, QStringLiteral("另存为"), [this] {
+        // Each picture as large as its plot stands on the screen.
+        console_.exportPlots([this](const PlotSurface& surface) {
+            for (const PlotView* v : plotViews_)
+                if (&v->surface() == &surface) return v->size();
+            return QSize();
+        });
+    });
     addCommand(file, QStringLiteral("导出CSV"), [this] { console_.exportCsv(); })->setObjectName(QStringLiteral("exportCsv"));
     for (const PrintCommand& p : kPrintCommands) {
         const QString key = QString::fromLatin1(p.key);

@@ -321,6 +321,35 @@ TEST(Display, LongCurvesDrawTheSameColumnSpansAsEverySegment) {
     EXPECT_GT(columns, 150);
 }
 
+// An exported plot is as large as the plot stands on the screen and holds the whole curve, with
+// its axes, whatever part of it the zoom shows.
+TEST(Display, ExportIsTheShownSizeWithTheWholeCurve) {
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath("s.ini"));
+    varnot::testing::ScriptedPrompter prompter;
+    Console console(settings, prompter, Timing{}, [] { return QDate(2026, 12, 10); });
+    console.load();
+    console.state().lastCh = 0;
+    // 900 s of curve while the plot shows its first 10 s.
+    for (int k = 1; k <= 900; ++k) console.curves().V[0][std::size_t(k)] = float(200 * (1 - std::exp(-k / 100.0)));
+    console.plots().drawnTo[0] = 900;
+    console.plots().hxfd[0] = kHxfdMin;
+    prompter.fileNames = {dir.filePath("one.bmp"), dir.filePath("two.bmp")};
+    const QSize shown(640, 410);
+    console.exportPlots([&](const PlotSurface& s) { return &s == console.plots().TV[0].get() ? shown : QSize(900, 300); });
+    const QImage one(dir.filePath("one.bmp")), two(dir.filePath("two.bmp"));
+    EXPECT_EQ(one.size(), shown);
+    EXPECT_EQ(two.size(), QSize(900, 300));
+    // Red in the right tenth of the picture: the curve's end is in it.
+    int red = 0;
+    for (int x = one.width() * 9 / 10; x < one.width(); ++x)
+        for (int y = 0; y < one.height(); ++y) {
+            const QColor c = one.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 20);
+}
+
 TEST(Display, ExportStopsAtACancelAndReportsAFailedWrite) {
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath("s.ini"));
