@@ -44,6 +44,10 @@
         <translation>Time (s)</translation>
     </message>
     <message>
+        <source>超出控制限：</source>
+        <translation>Beyond a control limit: </translation>
+    </message>
+    <message>
         <source>A点</source>
         <translation>A</translation>
     </message>

@@ -63,6 +63,27 @@ class ChartView : public QWidget {
     const std::array<QImage, 4>& charts_;
 };
 
+// The batches beyond a limit, chart by chart, each with its date so it can be found among the
+// stored batches: "超出控制限：Tr 均值图 P1 (2026/12/05)、P4 (2026/12/05)"; empty when none is.
+QString outOfLimitsText(const BatchStatistics& s) {
+    const bool english = uiLanguage() == UiLanguage::English;
+    const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
+    QStringList charts;
+    for (std::size_t i = 0; i < 4; ++i) {
+        QStringList named;
+        for (const ChartPoint& p : source[i]->points) {
+            const bool beyond = i % 2 ? p.rangeOut : p.meanOut;
+            if (!beyond || p.subgroup < 0 || p.subgroup >= s.serials.size()) continue;
+            named << s.serials[p.subgroup] + QStringLiteral(" (") + s.dates.value(p.subgroup) + u')';
+        }
+        if (!named.isEmpty())
+            charts << uiText(QString::fromUtf8(kChartTitles[i])) + u' ' +
+                          named.join(english ? QStringLiteral(", ") : QStringLiteral("、"));
+    }
+    if (charts.isEmpty()) return {};
+    return uiText(QStringLiteral("超出控制限：")) + charts.join(english ? QStringLiteral("; ") : QStringLiteral("；"));
+}
+
 }  // namespace
 
 StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWidget* parent)
@@ -90,6 +111,11 @@ StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWid
     query_ = named(new QPushButton(QStringLiteral("查询")), "query");
     counts_ = named(new QLabel, "counts");
     failShare_ = named(new QLabel, "failShare");
+    outOfLimits_ = named(new QLabel, "outOfLimits");
+    outOfLimits_->setWordWrap(true);
+    outOfLimits_->setStyleSheet(QStringLiteral("color: #c00000"));
+    // Serials are stored data: they show as stored in either language.
+    keepTextsAsData(outOfLimits_);
     boiling_ = named(new QTableWidget(3, 4), "boiling");
     boiling_->setHorizontalHeaderLabels(kBoilingHeader);
     boiling_->setVerticalHeaderLabels(kPositions);
@@ -128,6 +154,7 @@ StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWid
     layout->addLayout(conditions);
     layout->addLayout(counts);
     layout->addLayout(table);
+    layout->addWidget(outOfLimits_);
     layout->addWidget(chartView_, 1);
 
     connect(query_, &QPushButton::clicked, this, &StatisticsWindow::runQuery);
@@ -217,6 +244,7 @@ void StatisticsWindow::present(const BatchStatistics& s) {
     if (batches == 0) {
         counts_->clear();
         failShare_->clear();
+        outOfLimits_->clear();
         for (QImage& c : charts_) c = QImage();
     } else {
         // Each part in the console's language, whole: "1/3片" would read as a path within a line.
@@ -232,9 +260,10 @@ void StatisticsWindow::present(const BatchStatistics& s) {
         failShare_->setText(fails);
         const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
         for (std::size_t i = 0; i < 4; ++i)
-            charts_[i] = chartImage(*source[i], i % 2 ? ChartKind::Ranges : ChartKind::Means, batches,
+            charts_[i] = chartImage(*source[i], i % 2 ? ChartKind::Ranges : ChartKind::Means, s.serials,
                                     uiText(QString::fromUtf8(kChartTitles[i])), chartSize());
     }
+    outOfLimits_->setText(batches ? outOfLimitsText(s) : QString());
     for (int r = 0; r < 3; ++r) {
         const BoilingChange& b = s.boiling[std::size_t(r)];
         const QStringList row = b.pairs ? QStringList{twoPlaces(b.before), twoPlaces(b.after),

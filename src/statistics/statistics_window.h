@@ -73,6 +73,7 @@ class StatisticsWindow : public QWidget {
     QPushButton* query_ = nullptr;
     QLabel* counts_ = nullptr;
     QLabel* failShare_ = nullptr;
+    QLabel* outOfLimits_ = nullptr;  // the batches beyond a limit, named
     QTableWidget* boiling_ = nullptr;
     QWidget* chartView_ = nullptr;
     StoreWorker worker_;
