@@ -1595,15 +1595,15 @@ Channel </translation>
     </message>
     <message>
         <source>%1路A点：</source>
-        <translation>Channel %1 point A: </translation>
+        <translation>Ch %1 point A: </translation>
     </message>
     <message>
         <source>%1路C点</source>
-        <translation>Channel %1 point C </translation>
+        <translation>Ch %1 point C </translation>
     </message>
     <message>
         <source>第%1路测试达到最长时间%2秒</source>
-        <translation>Channel %1 test reached the longest test time of %2 s</translation>
+        <translation>Ch %1 reached the longest test time, %2 s</translation>
     </message>
     <message>
         <source>第%1路测试未完成，未测得的结果保存为空。</source>

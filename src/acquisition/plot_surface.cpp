@@ -116,7 +116,9 @@ void PlotSurface::text(double x, double y, const QString& s, const QColor& colou
     const QString shown = uiText(s);
     QPoint at = pixelAt(x, y);
     const int width = QFontMetrics(*font_).horizontalAdvance(shown);
-    if (at.x() + width > image_.width()) at.setX(std::max(0, image_.width() - width - 1));
+    // A text that starts on the plot but runs past its right edge ends at the edge instead; one
+    // placed beyond the edge stays off the plot.
+    if (at.x() < image_.width() && at.x() + width > image_.width()) at.setX(std::max(0, image_.width() - width - 1));
     p.drawText(QRect(at.x(), at.y(), std::max(400, width + 1), 40), Qt::AlignLeft | Qt::AlignTop, shown);
 }
 

@@ -43,7 +43,8 @@ public:
     // A connected line through points already in pixels, drawn with one painter.
     void pixelPath(std::span<const QPoint> pixels, const QColor& colour, int width);
     // The text's top-left corner at (x, y); the text is drawn in the language of the console. A
-    // text that would run past the right edge is moved left until it ends at the edge.
+    // text that starts on the plot but would run past its right edge is moved left until it ends
+    // at the edge.
     void text(double x, double y, const QString& text, const QColor& colour);
 
     // Marks kept along the time axis. Once the axes name where second 0 is and how wide a second

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -122,9 +123,16 @@ StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWid
     boiling_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) boiling_->setItem(r, c, new QTableWidgetItem);
-    boiling_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    boiling_->horizontalHeader()->setDefaultSectionSize(90);
-    boiling_->setFixedWidth(boiling_->verticalHeader()->sizeHint().width() + 4 * 90 + 4);
+    // Columns of 90 pixels, wider where a heading in the console's language needs it.
+    QHeaderView* header = boiling_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    int columns = 0;
+    for (int c = 0; c < kBoilingHeader.size(); ++c) {
+        header->resizeSection(c, std::max(90, header->fontMetrics().horizontalAdvance(uiText(kBoilingHeader[c])) + headerMargin));
+        columns += header->sectionSize(c);
+    }
+    boiling_->setFixedWidth(boiling_->verticalHeader()->sizeHint().width() + columns + 4);
     boiling_->setFixedHeight(boiling_->horizontalHeader()->sizeHint().height() +
                              3 * boiling_->verticalHeader()->defaultSectionSize() + 4);
     chartView_ = named(new ChartView(charts_), "charts");

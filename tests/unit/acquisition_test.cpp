@@ -10,8 +10,10 @@
 #include "console/qt_prompter.h"
 #include "settings/field_catalogue.h"
 #include "support/scripted_prompter.h"
+#include "ui_text/ui_text.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 
 #include "support/built_ins.h"
@@ -254,6 +256,31 @@ TEST(Display, GroupPlotsDoubleWhenNoChannelPlotIsFullAndStoppedChannelsNeverResc
     for (const Case& c : {Case{1, kHxfdMin, 2}, Case{0.01f, kHxfdMin, 32}, Case{32, kHxfdMin, 32},
                           Case{0.125f, kHxfd16Min, 0.25f}, Case{0.1f, kHxfd16Min, 32}})
         EXPECT_EQ(nextZoom(c.factor, c.minimum), c.next) << c.factor;
+}
+
+// A label drawn near a plot's right edge (a C point at the end of a long curve) is moved left so
+// that it ends at the edge, whole, in either language.
+TEST(Display, ALabelAtTheRightEdgeIsDrawnWhole) {
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        ASSERT_TRUE(setUiLanguage(language));
+        PlotSurface plot(4800, 4000);
+        const QString label = QStringLiteral("3路C点：2999s-522.4V");
+        plot.text(4700, 1000, label, Qt::black);
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(11);
+        const int width = QFontMetrics(font).horizontalAdvance(uiText(label));
+        // The span from the first to the last column with ink is the label's width.
+        int first = -1, last = -1;
+        for (int x = 0; x < plot.image().width(); ++x)
+            for (int y = 0; y < plot.image().height(); ++y)
+                if (plot.image().pixelColor(x, y).lightness() < 150) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        EXPECT_GT(last - first + 1, width * 9 / 10) << uiText(label).toStdString() << " is cut at the edge";
+    }
+    setUiLanguage(UiLanguage::Chinese);
 }
 
 TEST(Display, MouseReadouts) {
