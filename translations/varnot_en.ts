@@ -44,6 +44,10 @@
         <translation>Time (s)</translation>
     </message>
     <message>
+        <source>另%1批</source>
+        <translation>%1 more</translation>
+    </message>
+    <message>
         <source>超出控制限：</source>
         <translation>Beyond a control limit: </translation>
     </message>

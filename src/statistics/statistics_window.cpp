@@ -65,18 +65,27 @@ class ChartView : public QWidget {
 };
 
 // The batches beyond a limit, chart by chart, each with its date so it can be found among the
-// stored batches: "超出控制限：Tr 均值图 P1 (2026/12/05)、P4 (2026/12/05)"; empty when none is.
+// stored batches: "超出控制限：Tr 均值图 P1 (2026/12/05)、P4 (2026/12/05)"; past the first few of a
+// chart "另12批" says how many more. Empty when none is.
+constexpr int kNamedOutOfLimits = 6;
 QString outOfLimitsText(const BatchStatistics& s) {
     const bool english = uiLanguage() == UiLanguage::English;
     const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
     QStringList charts;
     for (std::size_t i = 0; i < 4; ++i) {
         QStringList named;
+        int more = 0;
         for (const ChartPoint& p : source[i]->points) {
             const bool beyond = i % 2 ? p.rangeOut : p.meanOut;
             if (!beyond || p.subgroup < 0 || p.subgroup >= s.serials.size()) continue;
+            // The first few by name; the chart names every one under its point.
+            if (named.size() == kNamedOutOfLimits) {
+                ++more;
+                continue;
+            }
             named << s.serials[p.subgroup] + QStringLiteral(" (") + s.dates.value(p.subgroup) + u')';
         }
+        if (more) named << uiText(QStringLiteral("另%1批").arg(more));
         if (!named.isEmpty())
             charts << uiText(QString::fromUtf8(kChartTitles[i])) + u' ' +
                           named.join(english ? QStringLiteral(", ") : QStringLiteral("、"));
