@@ -193,11 +193,12 @@ void paintPicture(QPainter& painter, const QRectF& area, const PlotPicture& pic,
     painter.drawRect(in);
     // Units: the voltage's over its axis, the current's over the right axis, the time's at the
     // right end under the time labels.
-    painter.drawText(QRectF(area.left(), area.top(), area.width(), 1.4 * fh), Qt::AlignLeft | Qt::AlignTop | single,
+    // Over the axes themselves, so that plots side by side keep their captions apart.
+    painter.drawText(QRectF(in.left() - 0.3 * fh, area.top(), area.width(), 1.4 * fh), Qt::AlignLeft | Qt::AlignTop | single,
                      uiText(QString::fromUtf8(kVoltCaption)));
     if (pic.milliampsTop > 0)
-        painter.drawText(QRectF(area.left(), area.top(), area.width(), 1.4 * fh), Qt::AlignRight | Qt::AlignTop | single,
-                         uiText(QString::fromUtf8(kCurrentCaption)));
+        painter.drawText(QRectF(area.left(), area.top(), in.right() + 0.3 * fh - area.left(), 1.4 * fh),
+                         Qt::AlignRight | Qt::AlignTop | single, uiText(QString::fromUtf8(kCurrentCaption)));
     painter.drawText(QRectF(area.left(), in.bottom() + 1.6 * fh, in.right() - area.left(), 1.4 * fh),
                      Qt::AlignRight | Qt::AlignTop | single, uiText(QString::fromUtf8(kTimeCaption)));
 
