@@ -44,6 +44,10 @@
         <translation>Time (s)</translation>
     </message>
     <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
         <source>另%1批</source>
         <translation>%1 more</translation>
     </message>

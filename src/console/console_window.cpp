@@ -155,7 +155,8 @@ ConsoleWindow::ConsoleWindow(Console& console, QWidget* parent) : QMainWindow(pa
     rows->setColumnStretch(5, 1);
     // Each row as high as a line of text, empty or not, so the plots above keep their size as
     // the panels' texts come and go.
-    const int line = QLabel(QStringLiteral("国Ag")).sizeHint().height();
+    // (A line of a Chinese character and Latin letters, whose faces differ in height.)
+    const int line = QLabel(QString(QChar(u'国')) + QStringLiteral("Ag")).sizeHint().height();
     for (int r = 0; r < 2; ++r) rows->setRowMinimumHeight(r, line);
     statusBar()->addWidget(status, 1);
     auto* wheelGuard = new WheelGuard(this);

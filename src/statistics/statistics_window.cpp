@@ -69,7 +69,6 @@ class ChartView : public QWidget {
 // chart "另12批" says how many more. Empty when none is.
 constexpr int kNamedOutOfLimits = 6;
 QString outOfLimitsText(const BatchStatistics& s) {
-    const bool english = uiLanguage() == UiLanguage::English;
     const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
     QStringList charts;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -88,10 +87,10 @@ QString outOfLimitsText(const BatchStatistics& s) {
         if (more) named << uiText(QStringLiteral("另%1批").arg(more));
         if (!named.isEmpty())
             charts << uiText(QString::fromUtf8(kChartTitles[i])) + u' ' +
-                          named.join(english ? QStringLiteral(", ") : QStringLiteral("、"));
+                          named.join(uiText(QStringLiteral("、")));
     }
     if (charts.isEmpty()) return {};
-    return uiText(QStringLiteral("超出控制限：")) + charts.join(english ? QStringLiteral("; ") : QStringLiteral("；"));
+    return uiText(QStringLiteral("超出控制限：")) + charts.join(uiText(QStringLiteral("；")));
 }
 
 }  // namespace
