@@ -64,10 +64,8 @@ class ChartView : public QWidget {
     const std::array<QImage, 4>& charts_;
 };
 
-// The batches beyond a limit, chart by chart, each with its date so it can be found among the
-// stored batches: "超出控制限：Tr 均值图 P1 (2026/12/05)、P4 (2026/12/05)"; past the first few of a
-// chart "另12批" says how many more. Empty when none is.
-constexpr int kNamedOutOfLimits = 6;
+}  // namespace
+
 QString outOfLimitsText(const BatchStatistics& s) {
     const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
     QStringList charts;
@@ -93,7 +91,6 @@ QString outOfLimitsText(const BatchStatistics& s) {
     return uiText(QStringLiteral("超出控制限：")) + charts.join(uiText(QStringLiteral("；")));
 }
 
-}  // namespace
 
 StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(std::move(host)), prompter_(prompter) {

@@ -3,6 +3,7 @@
 // flagged beyond their limits, the change of Tr by boiling and the share of sheets judged 不合格.
 #include "statistics/batch_statistics.h"
 #include "statistics/chart_image.h"
+#include "statistics/statistics_window.h"
 #include "statistics/control_chart.h"
 #include "common/text_number.h"
 #include "report/certificate_layout.h"
@@ -213,6 +214,25 @@ TEST(ChartLabels, EveryBatchBeyondALimitIsNamedAndNoNamesOverlap) {
             EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect)) << labels[i].text.toStdString() << " / "
                                                                     << labels[j].text.toStdString();
     }
+}
+
+// The line over the charts names the batches beyond a limit with their dates, the first six of a
+// chart by name and the rest by their number; nothing when every point is inside.
+TEST(ChartLabels, TheWindowNamesTheFirstBatchesBeyondALimitAndCountsTheRest) {
+    std::vector<SheetRecord> sheets;
+    // Twenty batches near Tr 20 and eight near 40: every mean lies beyond the limits of the mix.
+    for (int b = 0; b < 28; ++b)
+        for (int k = 1; k <= 3; ++k)
+            sheets.push_back({QStringLiteral("S%1").arg(b, 2, 10, QLatin1Char('0')), QStringLiteral("2026/12/%1").arg(b + 1, 2, 10, QLatin1Char('0')),
+                              500.0, k, (b < 20 ? 20.0 : 40.0) + k, std::nullopt});
+    const BatchStatistics s = batchStatistics(sheets, std::nullopt);
+    int out = 0;
+    for (const ChartPoint& p : s.tr.points) out += p.meanOut;
+    ASSERT_GT(out, kNamedOutOfLimits);
+    EXPECT_EQ(outOfLimitsText(s), QStringLiteral("超出控制限：Tr 均值图 S00 (2026/12/01)、S01 (2026/12/02)、S02 (2026/12/03)、"
+                                                 "S03 (2026/12/04)、S04 (2026/12/05)、S05 (2026/12/06)、另%1批")
+                                      .arg(out - kNamedOutOfLimits));
+    EXPECT_EQ(outOfLimitsText(batchStatistics(twoBatches(), std::nullopt)), QString());
 }
 
 TEST(BatchStatistics, BoilingChangePerPositionOverTheBatchesHoldingBoth) {
