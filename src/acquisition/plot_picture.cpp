@@ -119,7 +119,9 @@ PlotPicture channelPicture(const ConsoleState& s, const Curves& curves, int ch, 
     const Field judgement = kind == TestKind::TV        ? Field::TvJudgement
                             : kind == TestKind::Leakage ? Field::LeakageJudgement
                                                         : Field::ElecJudgement;
-    const bool judged = !s.field(judgement, ch).trimmed().isEmpty();
+    // Judged: 合格 or 不合格, not empty and not 待定 (a test still running or not ended).
+    const QString verdict = s.field(judgement, ch).trimmed();
+    const bool judged = !verdict.isEmpty() && verdict != QStringLiteral("待定");
     if (kind == TestKind::TV) mark(sample(Field::RiseTime), "A点");
     if (kind == TestKind::Electrolyte) mark(sample(Field::Spark1Time), "A点");
     if (judged && kind == TestKind::TV) mark(sample(Field::ReadoutTB), "B点");

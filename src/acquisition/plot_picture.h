@@ -50,7 +50,7 @@ std::vector<QPointF> samplePoints(const std::vector<float>& values, int last);
 // A channel's test as its plot shows it: samples 1..last of the voltage in red and, when asked,
 // the current in blue against 0..20 mA; the voltage axis up to 1.5 × the channel's reference (or
 // higher, so every sample is inside); the points A, B and C its fields name (rise time or first
-// spark, the peak's sample of a TV test, and the end once the test is judged).
+// spark, the peak's sample of a TV test, and the end once the test is judged 合格 or 不合格).
 PlotPicture channelPicture(const ConsoleState& s, const Curves& curves, int ch, int last, bool withCurrent);
 // A combined plot (0: channels 1-3, 1: channels 4-6, 2: all six): the voltage of every channel
 // drawn so far (last[ch] samples) in the plot's colours, against the reference its axis carries.
