@@ -5,6 +5,7 @@
 #include "common/text_number.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace varnot {
@@ -76,8 +77,13 @@ Rescale autoswpic(Live& live, int ch) {
     }
     if (s.n > 240 * plots.hxfd16) {
         plots.hxfd16 = nextZoom(plots.hxfd16, kHxfd16Min);
-        for (int p = 0; p < 3; ++p) zb16(plots, s, p);
+        std::array<std::vector<PlotSurface::Mark>, 3> marks;
+        for (int p = 0; p < 3; ++p) {
+            marks[std::size_t(p)] = plots.TV16[p]->marks();
+            zb16(plots, s, p);
+        }
         redrawGroupCurves(live);
+        for (int p = 0; p < 3; ++p) plots.TV16[p]->redrawMarks(marks[std::size_t(p)]);
         return Rescale::Groups;
     }
     return Rescale::None;
@@ -94,6 +100,16 @@ void rescaleChannelPlot(Live& live, int ch, int last) {
 }
 
 void redrawChannelCurve(Live& live, int ch, int last) { drawChannelCurve(live, ch, last, true); }
+
+void rescaleCombinedPlots(Live& live, const PerChannel<int>& last) {
+    std::array<std::vector<PlotSurface::Mark>, 3> marks;
+    for (int p = 0; p < 3; ++p) {
+        marks[std::size_t(p)] = live.plots.TV16[p]->marks();
+        zb16(live.plots, live.s, p);
+    }
+    redrawCombinedCurves(live, last);
+    for (int p = 0; p < 3; ++p) live.plots.TV16[p]->redrawMarks(marks[std::size_t(p)]);
+}
 
 namespace {
 

@@ -36,6 +36,10 @@ void redrawCombinedCurves(Live& live, const PerChannel<int>& last);
 // drawn on it before (points A, B and C, sparks, with their labels) where it now belongs.
 void rescaleChannelPlot(Live& live, int ch, int last);
 
+// The three combined plots at their current zoom (hxfd16): new axes, samples 1..last[ch] of every
+// channel, and the marks drawn in the channels' lanes before, where they now belong.
+void rescaleCombinedPlots(Live& live, const PerChannel<int>& last);
+
 // The next zoom factor of a rescale: doubled, or 32 when below the minimum or at 32 and more.
 float nextZoom(float factor, float minimum);
 

@@ -20,32 +20,43 @@ QColor PlotSurface::background() { return QColor(0xD4, 0xD0, 0xC8); }
 
 void PlotSurface::clear() {
     image_.fill(background());
-    timeAxis_.reset();
+    unitsPerSecond_.reset();
+    channelStart_.reset();
     marks_.clear();
 }
 
-void PlotSurface::setTimeAxis(double x0, double unitsPerSecond) {
-    timeAxis_.emplace(x0, unitsPerSecond);
+void PlotSurface::setTimeAxis(double unitsPerSecond, std::optional<double> channelStart) {
+    unitsPerSecond_ = unitsPerSecond;
+    channelStart_ = channelStart;
     marks_.clear();
+}
+
+void PlotSurface::keep(double x1, double y1, double x2, double y2, const QString& text, const QColor& colour, int width,
+                       LineStyle style) {
+    if (!unitsPerSecond_) return;
+    // Inside a lane everything; on a channel plot its marks: dotted lines and texts.
+    std::optional<double> start = lane_;
+    if (!start && channelStart_ && (style == LineStyle::Dotted || !text.isEmpty())) start = channelStart_;
+    if (!start) return;
+    const double step = *unitsPerSecond_;
+    marks_.push_back({*start, (x1 - *start) / step, y1, (x2 - *start) / step, y2, text, colour, width, style});
 }
 
 void PlotSurface::redrawMarks(const std::vector<Mark>& marks) {
-    if (!timeAxis_) return;
-    const auto [x0, step] = *timeAxis_;
+    if (!unitsPerSecond_) return;
+    const double step = *unitsPerSecond_;
     for (const Mark& m : marks) {
+        Lane lane(*this, m.x0);
         if (m.text.isEmpty())
-            line(x0 + m.t1 * step, m.y1, x0 + m.t2 * step, m.y2, m.colour, m.width, LineStyle::Dotted);
+            line(m.x0 + m.t1 * step, m.y1, m.x0 + m.t2 * step, m.y2, m.colour, m.width, m.style);
         else
-            text(x0 + m.t1 * step, m.y1, m.text, m.colour);
+            text(m.x0 + m.t1 * step, m.y1, m.text, m.colour);
     }
 }
 
 void PlotSurface::line(double x1, double y1, double x2, double y2, const QColor& colour, int width,
                        LineStyle style) {
-    if (style == LineStyle::Dotted && timeAxis_) {
-        const auto [x0, step] = *timeAxis_;
-        marks_.push_back({(x1 - x0) / step, y1, (x2 - x0) / step, y2, QString(), colour, width});
-    }
+    keep(x1, y1, x2, y2, QString(), colour, width, style);
     QPainter p(&image_);
     QPen pen(colour, width);
     pen.setStyle(style == LineStyle::Dotted ? Qt::DotLine : Qt::SolidLine);
@@ -107,10 +118,7 @@ void PlotSurface::text(double x, double y, const QString& s, const QColor& colou
         font_.emplace(QStringLiteral("宋体"));
         font_->setPixelSize(11);
     }
-    if (timeAxis_) {
-        const auto [x0, step] = *timeAxis_;
-        marks_.push_back({(x - x0) / step, y, 0, 0, s, colour, 1});
-    }
+    keep(x, y, 0, 0, s, colour, 1, LineStyle::Solid);
     p.setFont(*font_);
     p.setPen(colour);
     const QString shown = uiText(s);

@@ -47,20 +47,36 @@ public:
     // at the edge.
     void text(double x, double y, const QString& text, const QColor& colour);
 
-    // Marks kept along the time axis. Once the axes name where second 0 is and how wide a second
-    // is, every dotted line and every text drawn afterwards (the marks of characteristic points
-    // and their labels, never the solid curves) is kept in seconds, so that a redraw at another
-    // zoom can put it back where it belongs.
+    // Marks kept along the time axis, so that a redraw at another zoom can put them back where
+    // they belong. The axes say how wide a second is. On a channel plot they also name where
+    // second 0 is: every dotted line and every text drawn afterwards (the marks of characteristic
+    // points and their labels, never the solid curves) is kept. On a combined plot each channel's
+    // curve starts elsewhere: what is drawn inside a Lane naming the channel's start is kept,
+    // solid lines too.
     struct Mark {
+        double x0;              // the plot units of second 0 of its lane
         double t1, y1, t2, y2;  // seconds along the time axis, plot units down; a text at (t1, y1)
         QString text;           // empty for a line
         QColor colour;
         int width;
+        LineStyle style;
     };
-    void setTimeAxis(double x0, double unitsPerSecond);
+    void setTimeAxis(double unitsPerSecond, std::optional<double> channelStart = std::nullopt);
     const std::vector<Mark>& marks() const { return marks_; }
     // Draws marks kept at another zoom at the current one (and keeps them again).
     void redrawMarks(const std::vector<Mark>& marks);
+
+    class Lane {
+      public:
+        Lane(PlotSurface& surface, double start) : surface_(surface), previous_(surface.lane_) { surface.lane_ = start; }
+        ~Lane() { surface_.lane_ = previous_; }
+        Lane(const Lane&) = delete;
+        Lane& operator=(const Lane&) = delete;
+
+      private:
+        PlotSurface& surface_;
+        std::optional<double> previous_;
+    };
 
     bool visible = true;
     static QColor background();
@@ -69,7 +85,11 @@ private:
     int widthUnits_, heightUnits_;
     QImage image_;
     std::optional<QFont> font_;  // the labels' face, resolved at the first label
-    std::optional<std::pair<double, double>> timeAxis_;  // x of second 0, units per second
+    void keep(double x1, double y1, double x2, double y2, const QString& text, const QColor& colour, int width,
+              LineStyle style);
+    std::optional<double> unitsPerSecond_;  // set by the axes
+    std::optional<double> channelStart_;    // a channel plot's second 0
+    std::optional<double> lane_;            // the start of the lane being drawn
     std::vector<Mark> marks_;
 };
 

@@ -404,8 +404,7 @@ void Console::restoreCalibrationDefaults() {
     // the zoom commands leave them, so the drawing and the mouse readout agree.
     Live l = live();
     for (int ch = 0; ch < kChannels; ++ch) rescaleChannelPlot(l, ch, plots_.drawnTo[ch]);
-    for (int p = 0; p < 3; ++p) zb16(plots_, state_, p);
-    redrawCombinedCurves(l, plots_.drawnTo);
+    rescaleCombinedPlots(l, plots_.drawnTo);
     emit changed();
 }
 
@@ -425,9 +424,9 @@ void Console::zoomCombined(bool in) {
     float& h = plots_.hxfd16;
     h = in ? zoomIn(h, kHxfd16Min, kHxfd16Max) : zoomOut(h, kHxfd16Min, kHxfd16Max);
     settings_.write(Section::Canshu, u"hxfd16", shortestText(h));
-    for (int p = 0; p < 3; ++p) zb16(plots_, state_, p);
+    // The curves drawn so far and their marks come back at the new scale.
     Live l = live();
-    redrawCombinedCurves(l, plots_.drawnTo);
+    rescaleCombinedPlots(l, plots_.drawnTo);
     emit changed();
 }
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,29 @@ TEST_F(WholeTest, ZoomingTheTimeAxisKeepsThePointsMarked) {
         console->zoomChannels(in);
         EXPECT_EQ(labels(), marked) << (in ? "zoomed in" : "zoomed back");
         for (const int k : {a, b, c}) EXPECT_GT(markedAt(k), 2) << "no mark at " << k << " s";
+    }
+
+    // The combined plots keep theirs too: on the group plot point A's tick and label and the end's
+    // dotted line, on the all-channel plot point A's tick, each in its channel's lane.
+    const auto seconds = [](const PlotSurface& p) {
+        std::multiset<double> out;
+        for (const PlotSurface::Mark& m : p.marks()) out.insert(std::round(m.t1));
+        return out;
+    };
+    const PlotSurface& group = *console->plots().TV16[0];
+    const std::multiset<double> groupMarks = seconds(group), allMarks = seconds(*console->plots().TV16[2]);
+    ASSERT_GE(groupMarks.count(a), 2u);
+    ASSERT_GE(groupMarks.count(c), 1u);
+    ASSERT_GE(allMarks.count(a), 1u);
+    for (const bool in : {true, false}) {
+        console->zoomCombined(in);
+        EXPECT_EQ(seconds(group), groupMarks) << (in ? "zoomed in" : "zoomed back");
+        EXPECT_EQ(seconds(*console->plots().TV16[2]), allMarks) << (in ? "zoomed in" : "zoomed back");
+        // The end's dotted line stands at the end's second on the new scale.
+        const int x = PlotSurface::px(xGroup(0, c, console->plots().hxfd16));
+        int dark = 0;
+        for (int y = 0; y < PlotSurface::px(4000) - 1; ++y) dark += group.image().pixelColor(x, y) == QColor(Qt::black);
+        EXPECT_GT(dark, 2) << "no end line at " << c << " s";
     }
 }
 
