@@ -1,9 +1,11 @@
 // Printed report timing: a two-page report of six channels (打印1-6通道) written as a PDF file,
-// each channel's plot carrying a curve of 6000 samples and every column filled (goal <= 300 ms):
-// laid out from the fields and plots, painted, fonts embedded, file written. And the batch
+// each channel's plot carrying a curve of 6000 samples drawn as lines with its axes (the leakage
+// channel its current too) and every column filled (goal <= 300 ms): laid out from the fields and
+// plots, painted, fonts embedded, file written. And the batch
 // certificate of a full batch (six sheets, six curves of 1500 samples) written as a PDF file.
 #include "acquisition/acquisition.h"
 #include "acquisition/plot_axes.h"
+#include "acquisition/plot_picture.h"
 #include "acquisition/sampling.h"
 #include "report/certificate_layout.h"
 #include "report/report_layout.h"
@@ -24,8 +26,8 @@ namespace {
 
 struct SixChannels {
     ConsoleState s;
-    Plots plots;
-    std::array<QImage, kChannels> images;
+    Curves curves;
+    std::array<PlotPicture, kChannels> pictures;
 
     SixChannels() {
         for (int f = 0; f < kFieldCount; ++f)
@@ -33,14 +35,13 @@ struct SixChannels {
         s.kind = {TestKind::TV,      TestKind::TV, TestKind::TV,
                   TestKind::Leakage, TestKind::TV, TestKind::Electrolyte};
         for (int ch = 0; ch < kChannels; ++ch) {
-            plots.hxfd[ch] = 32;
-            zb(plots, s, ch);
-            std::vector<QPointF> points;
-            for (int k = 1; k <= 6000; ++k)
-                points.emplace_back(xChannel(k, plots.hxfd[ch]),
-                                    3600 - 2800 * (1 - std::exp(-k / 900.0)) + 40 * std::sin(k / 7.0));
-            plots.TV[ch]->polyline(points, Qt::red, 1);
-            images[ch] = plots.TV[ch]->image();
+            const double refV = referenceVoltage(s, ch);
+            for (int k = 1; k <= kLastSample; ++k) {
+                curves.V[ch][std::size_t(k)] =
+                    float(refV * (0.9 * (1 - std::exp(-k / 900.0)) + 0.01 * std::sin(k / 7.0)));
+                curves.I[ch][std::size_t(k)] = float(2 + std::sin(k / 50.0));
+            }
+            pictures[ch] = channelPicture(s, curves, ch, kLastSample, s.kind[ch] == TestKind::Leakage);
         }
     }
 };
@@ -51,7 +52,7 @@ void BM_SixChannelPdf(benchmark::State& state) {
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
     qint64 bytes = 0;
     for (auto _ : state) {
-        const auto pages = layoutReport(six.s, six.images, QStringLiteral("某某电子材料有限公司"), {0, 1});
+        const auto pages = layoutReport(six.s, six.pictures, QStringLiteral("某某电子材料有限公司"), {0, 1});
         if (!writePdf(file, pages)) state.SkipWithError("the PDF could not be written");
         bytes = QFileInfo(file).size();
     }

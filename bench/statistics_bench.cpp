@@ -118,7 +118,7 @@ void BM_DrawCharts(benchmark::State& state) {
         for (ChartKind kind : {ChartKind::Means, ChartKind::Ranges})
             for (const XbarRChart* c : {&s.tr, &s.tv})
                 benchmark::DoNotOptimize(
-                    chartImage(*c, kind, kBatches, QStringLiteral("Tr"), StatisticsWindow::chartSize()));
+                    chartImage(*c, kind, s.serials, QStringLiteral("Tr"), StatisticsWindow::chartSize()));
 }
 
 }  // namespace

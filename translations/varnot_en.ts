@@ -32,6 +32,30 @@
         <translation>Cursor: </translation>
     </message>
     <message>
+        <source>电压(V)</source>
+        <translation>Voltage (V)</translation>
+    </message>
+    <message>
+        <source>电流(mA)</source>
+        <translation>Current (mA)</translation>
+    </message>
+    <message>
+        <source>时间(s)</source>
+        <translation>Time (s)</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>另%1批</source>
+        <translation>%1 more</translation>
+    </message>
+    <message>
+        <source>超出控制限：</source>
+        <translation>Beyond a control limit: </translation>
+    </message>
+    <message>
         <source>A点</source>
         <translation>A</translation>
     </message>
@@ -833,19 +857,19 @@ Channel </translation>
     </message>
     <message>
         <source>1-6通道时间轴坐标放大</source>
-        <translation>Channels 1-6: zoom in time axis</translation>
+        <translation>Channels 1-6: double the time span</translation>
     </message>
     <message>
         <source>1-6通道时间轴坐标缩小</source>
-        <translation>Channels 1-6: zoom out time axis</translation>
+        <translation>Channels 1-6: halve the time span</translation>
     </message>
     <message>
         <source>组合通道时间轴坐标放大</source>
-        <translation>Combined plots: zoom in time axis</translation>
+        <translation>Combined plots: double the time span</translation>
     </message>
     <message>
         <source>组合通道时间轴坐标放小</source>
-        <translation>Combined plots: zoom out time axis</translation>
+        <translation>Combined plots: halve the time span</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>
@@ -1579,15 +1603,15 @@ Channel </translation>
     </message>
     <message>
         <source>%1路A点：</source>
-        <translation>Channel %1 point A: </translation>
+        <translation>Ch %1 point A: </translation>
     </message>
     <message>
         <source>%1路C点</source>
-        <translation>Channel %1 point C </translation>
+        <translation>Ch %1 point C </translation>
     </message>
     <message>
         <source>第%1路测试达到最长时间%2秒</source>
-        <translation>Channel %1 test reached the longest test time of %2 s</translation>
+        <translation>Ch %1 reached the longest test time, %2 s</translation>
     </message>
     <message>
         <source>第%1路测试未完成，未测得的结果保存为空。</source>

@@ -93,6 +93,7 @@ void detectSpark(Live& live, int ch, int k) {
             markFirstSpark(live, ch, k);
             const double x = xAll(ch, k, live.plots.hxfd16);
             const double y = live.curves.yAll[ch];
+            const PlotSurface::Lane lane(*live.plots.TV16[2], xAll(ch, 0, live.plots.hxfd16));
             live.plots.TV16[2]->line(x, y + 100, x, y - 100, kRed);
             break;
         }

@@ -1,9 +1,11 @@
 #include "acquisition/display.h"
 
+#include "acquisition/plot_picture.h"
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace varnot {
@@ -55,6 +57,8 @@ const std::vector<QPoint>& samplePath(QPointF start, const std::vector<float>& v
     return path;
 }
 
+void drawChannelCurve(Live& live, int ch, int last, bool withMarks);
+
 }  // namespace
 
 float nextZoom(float factor, float minimum) {
@@ -68,14 +72,18 @@ Rescale autoswpic(Live& live, int ch) {
     if (s.chStopped[ch]) return Rescale::None;
     if (s.n > 320 * plots.hxfd[ch]) {
         plots.hxfd[ch] = nextZoom(plots.hxfd[ch], kHxfdMin);
-        zb(plots, s, ch);
-        redrawChannelCurve(live, ch);
+        rescaleChannelPlot(live, ch, std::min(s.n - 1, kLastSample));
         return Rescale::Channel;
     }
     if (s.n > 240 * plots.hxfd16) {
         plots.hxfd16 = nextZoom(plots.hxfd16, kHxfd16Min);
-        for (int p = 0; p < 3; ++p) zb16(plots, s, p);
+        std::array<std::vector<PlotSurface::Mark>, 3> marks;
+        for (int p = 0; p < 3; ++p) {
+            marks[std::size_t(p)] = plots.TV16[p]->marks();
+            zb16(plots, s, p);
+        }
         redrawGroupCurves(live);
+        for (int p = 0; p < 3; ++p) plots.TV16[p]->redrawMarks(marks[std::size_t(p)]);
         return Rescale::Groups;
     }
     return Rescale::None;
@@ -83,7 +91,29 @@ Rescale autoswpic(Live& live, int ch) {
 
 void redrawChannelCurve(Live& live, int ch) { redrawChannelCurve(live, ch, std::min(live.s.n - 1, kLastSample)); }
 
-void redrawChannelCurve(Live& live, int ch, int last) {
+void rescaleChannelPlot(Live& live, int ch, int last) {
+    PlotSurface& own = *live.plots.TV[ch];
+    const std::vector<PlotSurface::Mark> marks = own.marks();
+    zb(live.plots, live.s, ch);
+    drawChannelCurve(live, ch, last, false);
+    own.redrawMarks(marks);
+}
+
+void redrawChannelCurve(Live& live, int ch, int last) { drawChannelCurve(live, ch, last, true); }
+
+void rescaleCombinedPlots(Live& live, const PerChannel<int>& last) {
+    std::array<std::vector<PlotSurface::Mark>, 3> marks;
+    for (int p = 0; p < 3; ++p) {
+        marks[std::size_t(p)] = live.plots.TV16[p]->marks();
+        zb16(live.plots, live.s, p);
+    }
+    redrawCombinedCurves(live, last);
+    for (int p = 0; p < 3; ++p) live.plots.TV16[p]->redrawMarks(marks[std::size_t(p)]);
+}
+
+namespace {
+
+void drawChannelCurve(Live& live, int ch, int last, bool withMarks) {
     const ConsoleState& s = live.s;
     const Curves& c = live.curves;
     PlotSurface& own = *live.plots.TV[ch];
@@ -97,6 +127,7 @@ void redrawChannelCurve(Live& live, int ch, int last) {
     if (live.currentVisible)
         own.pixelPath(samplePath({400, 3600}, c.I[ch], last, 400, dx, [](float I) { return (0.9 - I / 20.0) * 4000; }),
                       kBlue, 2);
+    if (!withMarks) return;
     // Characteristic marks: point A of a TV test, the first spark of an electrolyte test.
     const auto mark = [&](int k, const QString& label) {
         if (k < 1 || k > last) return;
@@ -112,6 +143,8 @@ void redrawChannelCurve(Live& live, int ch, int last) {
         if (t1.ok()) mark(t1.value, QString());
     }
 }
+
+}  // namespace
 
 void redrawGroupCurves(Live& live) {
     const ConsoleState& s = live.s;
@@ -178,15 +211,26 @@ std::vector<ExportItem> exportPlan(const ConsoleState& s, const Plots& plots, co
     const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
     std::vector<ExportItem> items;
     for (int ch = s.firstCh; ch <= s.lastCh; ++ch)
-        items.push_back({plots.TV[ch].get(), date + QStringLiteral("-TV") + QString::number(ch + 1) + QStringLiteral(".bmp")});
+        items.push_back({plots.TV[ch].get(), date + QStringLiteral("-TV") + QString::number(ch + 1) + QStringLiteral(".bmp"),
+                         ch, -1});
     for (int p = 0; p < 3; ++p)
-        items.push_back({plots.TV16[p].get(), date + QStringLiteral("-TV16-") + QString::number(p) + QStringLiteral(".bmp")});
+        items.push_back({plots.TV16[p].get(), date + QStringLiteral("-TV16-") + QString::number(p) + QStringLiteral(".bmp"),
+                         -1, p});
     return items;
 }
 
-bool writeBitmap(const PlotSurface& surface, const QString& fileName) {
+QImage exportImage(const Live& live, const ExportItem& item, QSize size) {
+    if (size.isEmpty()) size = item.surface->image().size();
+    const PlotPicture picture =
+        item.channel >= 0
+            ? channelPicture(live.s, live.curves, item.channel, live.plots.drawnTo[item.channel], live.currentVisible)
+            : combinedPicture(live.s, live.curves, item.combined, live.plots.drawnTo);
+    return pictureImage(picture, size);
+}
+
+bool writeImage(const QImage& image, const QString& fileName) {
     const bool png = fileName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
-    return surface.image().save(fileName, png ? "PNG" : "BMP");
+    return image.save(fileName, png ? "PNG" : "BMP");
 }
 
 }  // namespace varnot

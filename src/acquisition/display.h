@@ -32,6 +32,14 @@ void redrawGroupCurves(Live& live);
 void redrawChannelCurve(Live& live, int ch, int last);
 void redrawCombinedCurves(Live& live, const PerChannel<int>& last);
 
+// A channel plot at its current zoom (hxfd): new axes, samples 1..last of the curve, and every mark
+// drawn on it before (points A, B and C, sparks, with their labels) where it now belongs.
+void rescaleChannelPlot(Live& live, int ch, int last);
+
+// The three combined plots at their current zoom (hxfd16): new axes, samples 1..last[ch] of every
+// channel, and the marks drawn in the channels' lanes before, where they now belong.
+void rescaleCombinedPlots(Live& live, const PerChannel<int>& last);
+
 // The next zoom factor of a rescale: doubled, or 32 when below the minimum or at 32 and more.
 float nextZoom(float factor, float minimum);
 
@@ -46,11 +54,16 @@ double groupReadoutReference(const ConsoleState& s, int p);
 struct ExportItem {
     const PlotSurface* surface;
     QString proposedName;
+    int channel = -1;   // a channel plot's channel index,
+    int combined = -1;  // or a combined plot's index (0, 1, 2)
 };
 // The channel plots of the active range, then the three combined plots, with the names proposed
 // for them ("2026-12-10-TV1.bmp", "2026-12-10-TV16-0.bmp").
 std::vector<ExportItem> exportPlan(const ConsoleState& s, const Plots& plots, const QDate& today);
-// Writes a plot's bitmap: PNG when the name ends in .png, BMP otherwise. False when it failed.
-bool writeBitmap(const PlotSurface& surface, const QString& fileName);
+// The picture an export writes of a plot: `size` pixels (the plot's own bitmap size when empty),
+// the whole curve drawn so far with its axes, scales and units, whatever the zoom shows.
+QImage exportImage(const Live& live, const ExportItem& item, QSize size);
+// Writes an image: PNG when the name ends in .png, BMP otherwise. False when it failed.
+bool writeImage(const QImage& image, const QString& fileName);
 
 }  // namespace varnot

@@ -52,6 +52,8 @@ void zb(Plots& plots, const ConsoleState& s, int ch) {
         p.text(4350, y, formatNumber(2.0 * j, u"#0.0"), kBlack);
         p.line(400, y, 4400, y, kWhite, 1, LineStyle::Dotted);
     }
+    // What is drawn from here on (curves and their marks) lies along this time axis.
+    p.setTimeAxis(12.5 / hx, 400);
 }
 
 void zb16(Plots& plots, const ConsoleState& s, int pIndex) {
@@ -76,6 +78,8 @@ void zb16(Plots& plots, const ConsoleState& s, int pIndex) {
         p.text(12800, y, formatNumber(milliamperes, u"#0.0"), kBlack);
         p.line(400, y, 13200, y, kWhite, 1, LineStyle::Dotted);
     }
+    // Each channel's marks are kept in its own lane (its curve's start).
+    p.setTimeAxis(50 / hx);
 }
 
 float zoomIn(float v, float lo, float hi) { return (v >= lo && v < hi) ? v * 2 : hi; }

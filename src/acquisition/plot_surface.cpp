@@ -3,6 +3,9 @@
 #include "ui_text/ui_text.h"
 
 #include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 namespace varnot {
 
@@ -15,10 +18,45 @@ PlotSurface::PlotSurface(int widthUnits, int heightUnits)
 
 QColor PlotSurface::background() { return QColor(0xD4, 0xD0, 0xC8); }
 
-void PlotSurface::clear() { image_.fill(background()); }
+void PlotSurface::clear() {
+    image_.fill(background());
+    unitsPerSecond_.reset();
+    channelStart_.reset();
+    marks_.clear();
+}
+
+void PlotSurface::setTimeAxis(double unitsPerSecond, std::optional<double> channelStart) {
+    unitsPerSecond_ = unitsPerSecond;
+    channelStart_ = channelStart;
+    marks_.clear();
+}
+
+void PlotSurface::keep(double x1, double y1, double x2, double y2, const QString& text, const QColor& colour, int width,
+                       LineStyle style) {
+    if (!unitsPerSecond_) return;
+    // Inside a lane everything; on a channel plot its marks: dotted lines and texts.
+    std::optional<double> start = lane_;
+    if (!start && channelStart_ && (style == LineStyle::Dotted || !text.isEmpty())) start = channelStart_;
+    if (!start) return;
+    const double step = *unitsPerSecond_;
+    marks_.push_back({*start, (x1 - *start) / step, y1, (x2 - *start) / step, y2, text, colour, width, style});
+}
+
+void PlotSurface::redrawMarks(const std::vector<Mark>& marks) {
+    if (!unitsPerSecond_) return;
+    const double step = *unitsPerSecond_;
+    for (const Mark& m : marks) {
+        Lane lane(*this, m.x0);
+        if (m.text.isEmpty())
+            line(m.x0 + m.t1 * step, m.y1, m.x0 + m.t2 * step, m.y2, m.colour, m.width, m.style);
+        else
+            text(m.x0 + m.t1 * step, m.y1, m.text, m.colour);
+    }
+}
 
 void PlotSurface::line(double x1, double y1, double x2, double y2, const QColor& colour, int width,
                        LineStyle style) {
+    keep(x1, y1, x2, y2, QString(), colour, width, style);
     QPainter p(&image_);
     QPen pen(colour, width);
     pen.setStyle(style == LineStyle::Dotted ? Qt::DotLine : Qt::SolidLine);
@@ -80,10 +118,16 @@ void PlotSurface::text(double x, double y, const QString& s, const QColor& colou
         font_.emplace(QStringLiteral("宋体"));
         font_->setPixelSize(11);
     }
+    keep(x, y, 0, 0, s, colour, 1, LineStyle::Solid);
     p.setFont(*font_);
     p.setPen(colour);
-    const QPoint at = pixelAt(x, y);
-    p.drawText(QRect(at.x(), at.y(), 400, 40), Qt::AlignLeft | Qt::AlignTop, uiText(s));
+    const QString shown = uiText(s);
+    QPoint at = pixelAt(x, y);
+    const int width = QFontMetrics(*font_).horizontalAdvance(shown);
+    // A text that starts on the plot but runs past its right edge ends at the edge instead; one
+    // placed beyond the edge stays off the plot.
+    if (at.x() < image_.width() && at.x() + width > image_.width()) at.setX(std::max(0, image_.width() - width - 1));
+    p.drawText(QRect(at.x(), at.y(), std::max(400, width + 1), 40), Qt::AlignLeft | Qt::AlignTop, shown);
 }
 
 void installCjkFaces() {

@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varnot {
 
@@ -189,6 +192,14 @@ void BatchTab::refresh() {
             const QString& text = panel_.grid[std::size_t(r)][std::size_t(c)];
             grid_->item(r, c)->setText(r == 0 || c == 0 ? uiText(text) : text);
         }
+    // A column widens where a heading, label or value in it needs more than its width.
+    const int margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 2;
+    for (int c = 0; c < kGridColumns; ++c) {
+        int needs = 0;
+        for (int r = 0; r < kGridRows; ++r)
+            needs = std::max(needs, grid_->fontMetrics().horizontalAdvance(grid_->item(r, c)->text().trimmed()) + margin);
+        if (needs > grid_->columnWidth(c)) grid_->setColumnWidth(c, needs);
+    }
     placeList(serialList_, edits_[std::size_t(BatchField::Serial)], screen_.serialList());
     placeList(specList_, edits_[std::size_t(BatchField::Spec)], screen_.specificationList());
 }

@@ -402,11 +402,13 @@ void Console::mouseOverGroupPlot(int p, double x, double y) {
     }
 }
 
-void Console::exportPlots() {
+void Console::exportPlots(const std::function<QSize(const PlotSurface&)>& shownSize) {
+    const Live l = live();
     for (const ExportItem& item : exportPlan(state_, plots_, today_())) {
         const QString name = prompter_.saveFileName(item.proposedName, QStringLiteral("图本文件(.bmp)|*.bmp|*.*"));
         if (name.isEmpty()) return;  // cancelled: nothing is written, the export ends
-        if (!writeBitmap(*item.surface, name)) {
+        const QSize size = shownSize ? shownSize(*item.surface) : QSize();
+        if (!writeImage(exportImage(l, item, size), name)) {
             prompter_.message(QStringLiteral("图像文件无法写入：") + name, QStringLiteral("信息提示"));
             return;
         }
@@ -429,12 +431,8 @@ void Console::restoreCalibrationDefaults() {
     // The zoom factors changed: every plot gets the axes of its new zoom and its curves again, as
     // the zoom commands leave them, so the drawing and the mouse readout agree.
     Live l = live();
-    for (int ch = 0; ch < kChannels; ++ch) {
-        zb(plots_, state_, ch);
-        redrawChannelCurve(l, ch, plots_.drawnTo[ch]);
-    }
-    for (int p = 0; p < 3; ++p) zb16(plots_, state_, p);
-    redrawCombinedCurves(l, plots_.drawnTo);
+    for (int ch = 0; ch < kChannels; ++ch) rescaleChannelPlot(l, ch, plots_.drawnTo[ch]);
+    rescaleCombinedPlots(l, plots_.drawnTo);
     emit changed();
 }
 
@@ -443,10 +441,9 @@ void Console::zoomChannels(bool in) {
         float& h = plots_.hxfd[ch];
         h = in ? zoomIn(h, kHxfdMin, kHxfdMax) : zoomOut(h, kHxfdMin, kHxfdMax);
         settings_.write(Section::Canshu, indexedKey("hxfd", ch), shortestText(h));
-        zb(plots_, state_, ch);
-        // The curve drawn so far comes back at the new scale.
+        // The curve drawn so far comes back at the new scale, with its marks.
         Live l = live();
-        redrawChannelCurve(l, ch, plots_.drawnTo[ch]);
+        rescaleChannelPlot(l, ch, plots_.drawnTo[ch]);
     }
     emit changed();
 }
@@ -455,9 +452,9 @@ void Console::zoomCombined(bool in) {
     float& h = plots_.hxfd16;
     h = in ? zoomIn(h, kHxfd16Min, kHxfd16Max) : zoomOut(h, kHxfd16Min, kHxfd16Max);
     settings_.write(Section::Canshu, u"hxfd16", shortestText(h));
-    for (int p = 0; p < 3; ++p) zb16(plots_, state_, p);
+    // The curves drawn so far and their marks come back at the new scale.
     Live l = live();
-    redrawCombinedCurves(l, plots_.drawnTo);
+    rescaleCombinedPlots(l, plots_.drawnTo);
     emit changed();
 }
 

@@ -178,8 +178,10 @@ public:
     bool readoutActive(bool group, int index) const { return group ? groupActive_[index] : channelActive_[index]; }
 
     // 文件 -> 另存为: every plot of the active range and the three combined plots, one save dialog
-    // each. A cancelled dialog ends the export; a file that cannot be written is reported.
-    void exportPlots();
+    // each, each picture as large as `shownSize` says the plot is on the screen (its bitmap's
+    // size without it) and holding the whole curve. A cancelled dialog ends the export; a file
+    // that cannot be written is reported.
+    void exportPlots(const std::function<QSize(const PlotSurface&)>& shownSize = {});
     // 文件 -> 导出CSV: the curves of the active range as one comma-separated file (one save
     // dialog); a file that cannot be written is reported.
     void exportCsv();

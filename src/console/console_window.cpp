@@ -101,6 +101,14 @@ int widthForWidest(const QLineEdit* edit) {
     return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fm.height()), edit).width() + 2;
 }
 
+// A status panel shows its whole text: at least `base` pixels wide (so panels do not jump as short
+// texts come and go), wider where its text needs it.
+void showWhole(QLabel* label, const QString& text, int base) {
+    if (label->text() != text) label->setText(text);
+    const int needs = text.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(text) + 2 * label->margin() + 4;
+    label->setMinimumWidth(std::max(base, needs));
+}
+
 // A field's editor is named by its legacy control id and channel index: "Text1(0)".
 QString objectNameOf(Field f, int ch) {
     return QString::fromLatin1(fieldSpec(f).legacyId) + QLatin1Char('(') + QString::number(ch) + QLatin1Char(')');
@@ -110,8 +118,10 @@ QString objectNameOf(Field f, int ch) {
 
 ConsoleWindow::ConsoleWindow(Console& console, QWidget* parent) : QMainWindow(parent), console_(console) {
     setWindowTitle(QStringLiteral("Varnot-2010062901ERP-1.15智能TV仪测试系统"));
-    reports_ = std::make_unique<ReportPrinter>([this] { return console_.reportState(); }, console_.plots(), console_.settings(),
+    reports_ = std::make_unique<ReportPrinter>([this] { return console_.reportState(); }, console_.plots(),
+                                               console_.curves(), console_.settings(),
                                                [this]() -> Prompter& { return *prompter_; });
+    reports_->currentShown = [this] { return console_.currentVisible(); };
     buildMenus();
     buildToolbar();
     tabs_ = new QTabWidget(this);
@@ -121,20 +131,34 @@ ConsoleWindow::ConsoleWindow(Console& console, QWidget* parent) : QMainWindow(pa
     tabs_->addTab(buildBatchTab(), QString::fromUtf8(kTabTitles[5]));
     connect(tabs_, &QTabWidget::currentChanged, &console_, &Console::selectTab);
     setCentralWidget(tabs_);
-    for (int i = 0; i < 7; ++i) {
-        panels_[i] = new QLabel(this);
-        panels_[i]->setMinimumWidth(i == 6 ? 160 : 120);
-        statusBar()->addWidget(panels_[i]);
-    }
-    startReason_ = new QLabel(this);
+    // The status panels in two rows, each as wide as its text: channels 1-3, the run's panel and
+    // the temperatures above; channels 4-6, why a start is refused and the notices below.
+    auto* status = new QWidget(this);
+    auto* rows = new QGridLayout(status);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setVerticalSpacing(0);
+    for (int i = 0; i < 7; ++i) panels_[i] = new QLabel(status);
+    startReason_ = new QLabel(status);
     startReason_->setObjectName(QStringLiteral("startReason"));
-    statusBar()->addPermanentWidget(startReason_);
-    notices_ = new QLabel(this);
+    notices_ = new QLabel(status);
     notices_->setObjectName(QStringLiteral("notices"));
     notices_->setStyleSheet(QStringLiteral("color: #b00000"));
-    statusBar()->addPermanentWidget(notices_);
-    temperature_ = new QLabel(this);
-    statusBar()->addPermanentWidget(temperature_);
+    temperature_ = new QLabel(status);
+    for (int i = 0; i < 3; ++i) {
+        rows->addWidget(panels_[i], 0, i);
+        rows->addWidget(panels_[i + 3], 1, i);
+    }
+    rows->addWidget(panels_[6], 0, 3);
+    rows->addWidget(startReason_, 1, 3);
+    rows->addWidget(temperature_, 0, 4);
+    rows->addWidget(notices_, 1, 4);
+    rows->setColumnStretch(5, 1);
+    // Each row as high as a line of text, empty or not, so the plots above keep their size as
+    // the panels' texts come and go.
+    // (A line of a Chinese character and Latin letters, whose faces differ in height.)
+    const int line = QLabel(QString(QChar(u'国')) + QStringLiteral("Ag")).sizeHint().height();
+    for (int r = 0; r < 2; ++r) rows->setRowMinimumHeight(r, line);
+    statusBar()->addWidget(status, 1);
     auto* wheelGuard = new WheelGuard(this);
     const auto guard = [wheelGuard](QWidget* box) {
         box->setFocusPolicy(Qt::StrongFocus);  // a wheel gives them no focus either
@@ -156,7 +180,14 @@ void ConsoleWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     newMenu_ = addCommand(file, QStringLiteral("新建"), [this] { console_.resetChannels(); });
     addCommand(file, QStringLiteral("保存(&S)"), [this] { console_.save2Click(); });
-    addCommand(file, QStringLiteral("另存为"), [this] { console_.exportPlots(); });
+    addCommand(file, QStringLiteral("另存为"), [this] {
+        // Each picture as large as its plot stands on the screen.
+        console_.exportPlots([this](const PlotSurface& surface) {
+            for (const PlotView* v : plotViews_)
+                if (&v->surface() == &surface) return v->size();
+            return QSize();
+        });
+    });
     addCommand(file, QStringLiteral("导出CSV"), [this] { console_.exportCsv(); })->setObjectName(QStringLiteral("exportCsv"));
     for (const PrintCommand& p : kPrintCommands) {
         const QString key = QString::fromLatin1(p.key);
@@ -464,19 +495,20 @@ void ConsoleWindow::refresh() {
         startBlocked = startBlocked || blocked;
         action->setToolTip(blocked ? uiText(s.startBlocked) : action->text());
     }
-    startReason_->setText(startBlocked ? uiText(s.startBlocked) : QString());
+    showWhole(startReason_, startBlocked ? uiText(s.startBlocked) : QString(), 0);
     QStringList notices;
     for (const QString& n : console_.notices()) notices << uiText(n);
-    notices_->setText(notices.join(QStringLiteral("  ")));
+    showWhole(notices_, notices.join(QStringLiteral("  ")), 0);
     notices_->setToolTip(notices.join(u'\n'));
     newMenu_->setEnabled(console_.commandAllowed(QStringLiteral("new2")));
     toolbar_->setVisible(s.toolbarVisible);
     ethernetMenu_->setText(uiText(s.ethernetMenu.caption));
     ethernetMenu_->setEnabled(s.ethernetMenu.enabled);
     commMenu_->setEnabled(s.commMenu.enabled);
-    for (int i = 0; i < 7; ++i) panels_[i]->setText(uiText(s.statusPanels[i]));
-    temperature_->setText(uiText(QStringLiteral("测试温度：") + s.testTemperature + QStringLiteral("  机箱温度：") +
-                                 s.chassisTemperature));
+    for (int i = 0; i < 7; ++i) showWhole(panels_[i], uiText(s.statusPanels[i]), i == 6 ? 160 : 120);
+    showWhole(temperature_,
+              uiText(QStringLiteral("测试温度：") + s.testTemperature + QStringLiteral("  机箱温度：") + s.chassisTemperature),
+              0);
     for (const FieldEdit& e : edits_) {
         // Results (the judgements among them) are the console's texts; what is typed is the operator's.
         const QString text = fieldSpec(e.field).entry == FieldEntry::Result ? uiText(s.field(e.field, e.ch))

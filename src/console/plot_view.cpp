@@ -1,7 +1,10 @@
 #include "console/plot_view.h"
 
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace varnot {
 
@@ -21,9 +24,12 @@ void PlotView::paintEvent(QPaintEvent*) {
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(11);
     p.setFont(f);
+    const QFontMetrics fm(f);
     for (const OverlayLabel& l : overlay()) {
         p.setPen(l.colour);
-        p.drawText(QPointF(l.at.x() * sx, l.at.y() * sy + 11), l.text);
+        // A label at the right edge is moved left to show whole.
+        const double x = std::min(l.at.x() * sx, double(width() - fm.horizontalAdvance(l.text) - 1));
+        p.drawText(QPointF(std::max(x, 0.0), l.at.y() * sy + 11), l.text);
     }
 }
 

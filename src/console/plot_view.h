@@ -22,6 +22,7 @@ class PlotView : public QWidget {
 public:
     PlotView(const PlotSurface& surface, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    const PlotSurface& surface() const { return surface_; }
 
     std::function<std::vector<OverlayLabel>()> overlay;
     std::function<void(double x, double y)> mouseAt;  // plot units

@@ -28,7 +28,8 @@ constexpr int kFieldsPerRow = 5;
 constexpr double kTableLeft = 500, kTableTop = 2400, kCaptionWidth = 2300, kColumnWidth = 2200, kRowHeight = 400;
 constexpr QPointF kCellInset{100, 70};
 constexpr double kCurveTop = 6200, kCurveHeight = 3200, kCurveInset = 100;
-constexpr double kVerdictTop = 9800, kBasisTop = 10500;
+constexpr double kVerdictTop = 9800, kBasisTop = 10500, kBasisWidth = 15500;
+constexpr int kCurveLabelPoints = 7;
 constexpr int kTitlePoints = 18, kFieldPoints = 12, kCellPoints = 11, kVerdictPoints = 16, kBasisPoints = 10;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -54,7 +55,8 @@ QColor curveColour(int sheet) {
 
 void addCell(ReportPage& page, double left, double top, double width, const QString& content) {
     page.frames.push_back(QRectF(left, top, width, kRowHeight));
-    page.texts.push_back({QPointF(left, top) + kCellInset, kCellPoints, content});
+    page.texts.push_back({QPointF(left, top) + kCellInset, fittingPoints({content}, width - 2 * kCellInset.x(), kCellPoints),
+                          content});
 }
 
 }  // namespace
@@ -150,24 +152,25 @@ QRectF certificateCurveArea(int sheet) {
     return QRectF(left, kCurveTop, kColumnWidth - 2 * kCurveInset, kCurveHeight);
 }
 
-std::vector<QPointF> certificateCurvePoints(const std::vector<double>& values, int samples, double vf,
-                                            const QRectF& area) {
-    std::vector<QPointF> points;
-    if (values.empty()) return points;
-    double full = 1.5 * vf;
-    if (!(full > 0) || !std::isfinite(full)) {
-        // No usable VF: the highest value reaches the top.
-        full = 0;
-        for (double v : values) full = std::max(full, v);
-        if (!(full > 0)) full = 1;
+PlotPicture certificatePicture(const Certificate& c, int sheet) {
+    PlotPicture pic;
+    std::size_t longest = 0;
+    for (const auto& curve : c.curves) longest = std::max(longest, curve.size());
+    pic.seconds = double(std::max<std::size_t>(longest, 1));
+    const std::vector<double>& values = c.curves[std::size_t(sheet - 1)];
+    double peak = 0;
+    for (double v : values)
+        if (std::isfinite(v)) peak = std::max(peak, v);
+    const double vf = toDouble(c.batch.vf.trimmed()).value_or(0);
+    pic.voltsTop = std::max({std::isfinite(vf) ? 1.5 * vf : 0.0, 1.05 * peak, 1.0});
+    if (values.size() >= 2) {
+        PictureCurve curve{curveColour(sheet), false, {}};
+        curve.points.reserve(values.size());
+        for (std::size_t j = 0; j < values.size(); ++j)
+            if (std::isfinite(values[j])) curve.points.emplace_back(double(j + 1), values[j]);
+        pic.curves.push_back(std::move(curve));
     }
-    const double step = area.width() / std::max(samples - 1, 1);
-    points.reserve(values.size());
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        const double share = std::clamp(values[j] / full, 0.0, 1.0);
-        points.emplace_back(area.left() + step * double(j), area.bottom() - share * area.height());
-    }
-    return points;
+    return pic;
 }
 
 ReportPage layoutCertificate(const Certificate& c) {
@@ -175,31 +178,27 @@ ReportPage layoutCertificate(const Certificate& c) {
     page.texts.push_back({kTitleAt, kTitlePoints, uiText(text(kTitle))});
     page.texts.push_back({kCompanyAt, kFieldPoints, c.company});
     const QStringList fields = certificateFieldLines(c);
+    // The fields in one size at which each fits its place in the row.
+    const int fieldPoints = fittingPoints(fields, kFieldsStep - kCellInset.x(), kFieldPoints);
     for (int i = 0; i < fields.size(); ++i)
         page.texts.push_back({QPointF(kFieldsLeft + kFieldsStep * (i % kFieldsPerRow), kFieldsTop + kFieldsRowStep * (i / kFieldsPerRow)),
-                              kFieldPoints, fields[i]});
+                              fieldPoints, fields[i]});
 
     const QStringList captions = certificateRowCaptions();
     for (int r = 0; r < captions.size(); ++r) addCell(page, kTableLeft, kTableTop + kRowHeight * r, kCaptionWidth, captions[r]);
     page.texts.push_back({QPointF(kTableLeft, kCurveTop) + kCellInset, kCellPoints, uiText(QStringLiteral("TV曲线"))});
 
-    // Every curve across the same time scale, the longest of the batch filling its area.
-    std::size_t samples = 0;
-    for (const auto& curve : c.curves) samples = std::max(samples, curve.size());
-    const double vf = toDouble(c.batch.vf.trimmed()).value_or(0);
     for (int column = 0; column < kBatchSheets; ++column) {
         const int sheet = kCertificateColumnSheet[column];
         const QStringList cells = certificateColumn(c, sheet);
         for (int r = 0; r < cells.size(); ++r) addCell(page, columnLeft(column), kTableTop + kRowHeight * r, kColumnWidth, cells[r]);
-        const QRectF area = certificateCurveArea(sheet);
-        page.frames.push_back(area);
-        std::vector<QPointF> points = certificateCurvePoints(c.curves[std::size_t(sheet - 1)], int(samples), vf, area);
-        if (points.size() >= 2) page.curves.push_back({curveColour(sheet), std::move(points)});
+        page.plots.push_back({certificateCurveArea(sheet), certificatePicture(c, sheet), kCurveLabelPoints});
     }
 
     page.texts.push_back({QPointF(kTableLeft, kVerdictTop), kVerdictPoints,
                           uiText(text(kVerdictCaption)) + uiText(batchVerdict(sheetJudgements(c)))});
-    page.texts.push_back({QPointF(kTableLeft, kBasisTop), kBasisPoints, uiText(text(kBasis))});
+    // The basis runs on over as many lines as it needs across the page.
+    page.texts.push_back({QPointF(kTableLeft, kBasisTop), kBasisPoints, uiText(text(kBasis)), kBasisWidth});
     return page;
 }
 

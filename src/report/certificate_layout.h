@@ -66,12 +66,12 @@ QStringList certificateRowCaptions();
 // The texts of a sheet's column, row by row under its heading.
 QStringList certificateColumn(const Certificate& c, int sheet);
 
-// The area on the page that sheet k's curve is drawn in.
+// The area on the page that sheet k's curve is drawn in, with its axes, scales and units.
 QRectF certificateCurveArea(int sheet);
-// The points of a stored curve in its area: sample j at the j-th of `samples` steps across,
-// 0 V at the bottom and 1.5 × VF at the top (clamped into the area).
-std::vector<QPointF> certificateCurvePoints(const std::vector<double>& values, int samples, double vf,
-                                            const QRectF& area);
+// Sheet k's stored curve as a plot: sample j at j seconds, every sheet on the time axis of the
+// batch's longest curve, the voltage axis up to 1.5 × VF (higher where a sample is; from the
+// highest sample when the VF is no number).
+PlotPicture certificatePicture(const Certificate& c, int sheet);
 
 ReportPage layoutCertificate(const Certificate& c);
 

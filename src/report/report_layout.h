@@ -1,14 +1,14 @@
 // The printed report as positioned items: one landscape page per channel group, each with the
-// three channels' plot images, a framed column of parameters and results per channel (in the
+// three channels' plots (drawn as lines and texts with their axes, scales and units), a framed column of parameters and results per channel (in the
 // layout of the channel's test kind), the company text and a title by the kind of the group's
 // third channel. Positions are in twips (1/1440 inch) from the top left of the printable area, so
 // the same page goes to paper, a PDF file or an image.
 #pragma once
 
+#include "acquisition/plot_picture.h"
 #include "state/console_state.h"
 
 #include <QColor>
-#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -49,21 +49,18 @@ struct ReportText {
     QPointF at;
     int points;
     QString text;
+    double wrapWidth = 0;  // > 0: the text breaks between words into lines this wide
 };
-struct ReportImage {
+// A plot painted into its rectangle, its scale labels `labelPoints` high.
+struct ReportPlot {
     QRectF rect;
-    QImage image;
-};
-// A curve drawn as one line through its points.
-struct ReportCurve {
-    QColor colour;
-    std::vector<QPointF> points;
+    PlotPicture picture;
+    int labelPoints = 9;
 };
 struct ReportPage {
     int group = 0;
-    std::vector<ReportImage> images;
+    std::vector<ReportPlot> plots;
     std::vector<QRectF> frames;  // black outlines
-    std::vector<ReportCurve> curves;
     std::vector<ReportText> texts;
 };
 
@@ -73,7 +70,13 @@ constexpr double lineHeight(int points) {
 }
 inline constexpr double kLineGap = 200;
 
-// The framed column of a channel, in the layout of its kind (TV, leakage, electrolyte).
+// The size lines are printed at: `points`, or the largest size below it (not under 8 points) at
+// which every line is at most `width` twips wide in the report's face.
+inline constexpr int kSmallestPoints = 8;
+int fittingPoints(const QStringList& lines, double width, int points);
+
+// The framed column of a channel, in the layout of its kind (TV, leakage, electrolyte). A field
+// that holds nothing prints its caption alone, without the unit.
 QStringList channelLines(const ConsoleState& s, int ch);
 // The second column of an electrolyte channel: its heading and the three sparks' voltages and
 // times.
@@ -81,8 +84,8 @@ QStringList sparkLines(const ConsoleState& s, int ch);
 QString reportTitle(TestKind kind);
 
 // The pages of a print: one per group from range.from to range.to. plots holds each channel's
-// plot image.
-std::vector<ReportPage> layoutReport(const ConsoleState& s, const std::array<QImage, kChannels>& plots,
+// plot.
+std::vector<ReportPage> layoutReport(const ConsoleState& s, const std::array<PlotPicture, kChannels>& plots,
                                      const QString& company, PrintRange range);
 
 }  // namespace varnot

@@ -1,5 +1,6 @@
 #include "report/report_output.h"
 
+#include "acquisition/plot_picture.h"
 #include "acquisition/plot_surface.h"
 #include "ui_text/ui_text.h"
 
@@ -13,7 +14,6 @@ namespace varnot {
 namespace {
 
 constexpr double kFrameWidth = 10;  // twips, half a point
-constexpr double kCurveWidth = 15;  // twips, three quarters of a point
 constexpr double kPdfMarginMm = 5;
 
 }  // namespace
@@ -22,13 +22,9 @@ void paintPage(QPainter& painter, const ReportPage& page, double unitsPerTwip) {
     installCjkFaces();
     painter.save();
     painter.scale(unitsPerTwip, unitsPerTwip);
-    for (const ReportImage& image : page.images) painter.drawImage(image.rect, image.image);
+    // The plots as lines and texts at the device's resolution.
+    for (const ReportPlot& plot : page.plots) paintPicture(painter, plot.rect, plot.picture, lineHeight(plot.labelPoints));
     painter.setBrush(Qt::NoBrush);
-    for (const ReportCurve& curve : page.curves) {
-        painter.setPen(QPen(curve.colour, kCurveWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(curve.points.data(), static_cast<int>(curve.points.size()));
-    }
-    // Frames and texts in black, whatever colour the last curve had.
     painter.setPen(QPen(Qt::black, kFrameWidth));
     for (const QRectF& frame : page.frames) painter.drawRect(frame);
     QFont font(QStringLiteral("宋体"));
@@ -37,6 +33,11 @@ void paintPage(QPainter& painter, const ReportPage& page, double unitsPerTwip) {
         font.setPixelSize(static_cast<int>(lineHeight(t.points)));
         painter.setFont(font);
         // The line's top at its position; it runs on to the right as far as it needs.
+        if (t.wrapWidth > 0) {
+            painter.drawText(QRectF(t.at, QSizeF(t.wrapWidth, 20000)),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, t.text);
+            continue;
+        }
         const QRectF box(t.at, QSizeF(20000, 2 * lineHeight(t.points)));
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, t.text);
     }

@@ -19,12 +19,13 @@ const char kNotPrinted[] = "报告未能打印！";
 
 }  // namespace
 
-ReportPrinter::ReportPrinter(std::function<ConsoleState()> state, const Plots& plots, const SettingsStore& settings,
-                             std::function<Prompter&()> prompter)
+ReportPrinter::ReportPrinter(std::function<ConsoleState()> state, const Plots& plots, const Curves& curves,
+                             const SettingsStore& settings, std::function<Prompter&()> prompter)
     : printerInstalled([] { return !QPrinterInfo::availablePrinters().isEmpty(); }),
       documentsFolder([] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }),
       state_(std::move(state)),
       plots_(plots),
+      curves_(curves),
       settings_(settings),
       prompter_(std::move(prompter)) {}
 
@@ -40,9 +41,12 @@ bool ReportPrinter::command(QStringView key) {
 }
 
 std::vector<ReportPage> ReportPrinter::pages(PrintRange range) const {
-    std::array<QImage, kChannels> images;
-    for (int ch = 0; ch < kChannels; ++ch) images[ch] = plots_.TV[ch]->image();
-    return layoutReport(state_(), images, settings_.read(Section::Topic, u"COMPANY"), range);
+    const ConsoleState s = state_();
+    std::array<PlotPicture, kChannels> pictures;
+    for (int ch = 0; ch < kChannels; ++ch)
+        pictures[ch] = channelPicture(s, curves_, ch, plots_.drawnTo[ch],
+                                      currentShown() || s.kind[ch] == TestKind::Leakage);
+    return layoutReport(s, pictures, settings_.read(Section::Topic, u"COMPANY"), range);
 }
 
 void ReportPrinter::print(PrintRange range) {

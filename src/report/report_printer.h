@@ -5,6 +5,7 @@
 // and the operator is told its path.
 #pragma once
 
+#include "acquisition/curves.h"
 #include "acquisition/plot_axes.h"
 #include "common/prompter.h"
 #include "report/report_layout.h"
@@ -21,9 +22,10 @@ namespace varnot {
 
 class ReportPrinter {
   public:
-    // `state` gives what a print shows of each channel: the fields and kind of its test.
-    ReportPrinter(std::function<ConsoleState()> state, const Plots& plots, const SettingsStore& settings,
-                  std::function<Prompter&()> prompter);
+    // `state` gives what a print shows of each channel: the fields and kind of its test; `curves`
+    // and `plots` its curve and how far it is drawn.
+    ReportPrinter(std::function<ConsoleState()> state, const Plots& plots, const Curves& curves,
+                  const SettingsStore& settings, std::function<Prompter&()> prompter);
 
     // print13, print46, print16, or print2 (the range of the last print). False for other keys.
     bool command(QStringView key);
@@ -36,6 +38,9 @@ class ReportPrinter {
     std::function<bool()> printerInstalled;
     std::function<QString()> documentsFolder;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // Whether the plots show the current curve: the printed plots then show it too (a leakage
+    // test's always does, it is what the test judges).
+    std::function<bool()> currentShown = [] { return false; };
 
   private:
     void toPdfFile(const std::vector<ReportPage>& pages, PrintRange range);
@@ -43,6 +48,7 @@ class ReportPrinter {
 
     std::function<ConsoleState()> state_;
     const Plots& plots_;
+    const Curves& curves_;
     const SettingsStore& settings_;
     std::function<Prompter&()> prompter_;
     PrintRange last_{0, 0};

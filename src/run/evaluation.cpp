@@ -54,7 +54,9 @@ void finish(SettingsStore& settings, ConsoleState& s, int ch, TestKind kind, std
 QPointF groupEndLine(Live& live, int ch, int k) {
     const double x = xGroup(ch, k, live.plots.hxfd16);
     const double y = live.curves.yGrp[ch];
-    live.plots.TV16[groupOf(ch)]->line(x, 4000, x, y, kBlack, 1, LineStyle::Dotted);
+    PlotSurface& group = *live.plots.TV16[groupOf(ch)];
+    const PlotSurface::Lane lane(group, xGroup(ch, 0, live.plots.hxfd16));
+    group.line(x, 4000, x, y, kBlack, 1, LineStyle::Dotted);
     return {x, y};
 }
 
@@ -78,13 +80,18 @@ void evaluateTv(Live& live, SettingsStore& settings, int ch, bool longest) {
         s.field(Field::RiseTime, ch) = QString::number(k);
         s.field(Field::ReadoutTA, ch) = QString::number(k);
         v.firstMark[ch] = true;
+        // On the combined plots the marks are kept in the channel's lane, so a zoom puts them back.
         PlotSurface& group = *live.plots.TV16[groupOf(ch)];
         const double xg = xGroup(ch, k, live.plots.hxfd16);
         const double yg = live.curves.yGrp[ch];
-        group.line(xg, yg - 100, xg, yg + 100, ch < 3 ? groupColour(ch) : kBlack);
-        group.text(xg, live.curves.yTV[ch] + 200, QStringLiteral("A点"), kBlack);
+        {
+            const PlotSurface::Lane lane(group, xGroup(ch, 0, live.plots.hxfd16));
+            group.line(xg, yg - 100, xg, yg + 100, ch < 3 ? groupColour(ch) : kBlack);
+            group.text(xg, live.curves.yTV[ch] + 200, QStringLiteral("A点"), kBlack);
+        }
         const double xa = xAll(ch, k, live.plots.hxfd16);
         const double ya = live.curves.yAll[ch];
+        const PlotSurface::Lane lane(*live.plots.TV16[2], xAll(ch, 0, live.plots.hxfd16));
         live.plots.TV16[2]->line(xa, ya - 100, xa, ya + 100, kRed);
         s.statusPanels[ch] = channelText(ch) + QStringLiteral("路A点：") + s.field(Field::RiseTime, ch) +
                              QStringLiteral("s-") + s.field(Field::LiveVoltage, ch) + QStringLiteral("V");
@@ -174,8 +181,11 @@ void drawEndMarks(Live& live, int ch) {
     const QPointF c = markPointAC(live, ch, tk);
     own.text(c.x(), c.y(), QStringLiteral("C点"), kBlack);
     const QPointF g = groupEndLine(live, ch, tk);
-    if (live.s.kind[ch] == TestKind::Electrolyte)
-        live.plots.TV16[groupOf(ch)]->text(g.x(), live.curves.yTV[ch], channelText(ch) + QStringLiteral("C点"), kBlack);
+    if (live.s.kind[ch] == TestKind::Electrolyte) {
+        PlotSurface& group = *live.plots.TV16[groupOf(ch)];
+        const PlotSurface::Lane lane(group, xGroup(ch, 0, live.plots.hxfd16));
+        group.text(g.x(), live.curves.yTV[ch], channelText(ch) + QStringLiteral("C点"), kBlack);
+    }
 }
 
 bool leakagePasses(float limit, float current) { return !(limit < current); }

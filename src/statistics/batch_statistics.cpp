@@ -27,6 +27,7 @@ BatchStatistics batchStatistics(const std::vector<SheetRecord>& sheets, std::opt
             it = index.insert(s.serial, int(batches.size()));
             batches.emplace_back();
             out.serials << s.serial;
+            out.dates << s.date;
         }
         batches[std::size_t(*it)].sheets[std::size_t(s.number - 1)] = &s;
         ++out.sheets;

@@ -41,6 +41,7 @@ struct FailShare {
 
 struct BatchStatistics {
     QStringList serials;  // the batches in the order given; chart points index into it
+    QStringList dates;    // each batch's date (of its first sheet), as stored
     int sheets = 0;
     XbarRChart tr, tv;
     std::array<BoilingChange, 3> boiling{};

@@ -3,6 +3,7 @@
 #include "acquisition/plot_surface.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -14,7 +15,15 @@ namespace varnot {
 
 namespace {
 
-constexpr int kLeft = 56, kRight = 96, kTop = 22, kBottom = 14;
+constexpr int kLeft = 56, kRight = 96, kTop = 22, kBottom = 30;
+constexpr int kNamePixels = 11, kNameGap = 6;
+
+QFont chartFont(int pixels) {
+    installCjkFaces();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(pixels);
+    return font;
+}
 
 double value(const ChartPoint& p, ChartKind kind) {
     return kind == ChartKind::Means ? p.mean : p.range;
@@ -37,6 +46,43 @@ QString figure(double v) {
 }
 
 }  // namespace
+
+std::vector<SubgroupLabel> subgroupLabels(const XbarRChart& chart, ChartKind kind, const ChartScale& scale,
+                                          const QStringList& names, int imageWidth) {
+    const QFontMetricsF fm(chartFont(kNamePixels));
+    std::vector<SubgroupLabel> placed;
+    const auto clear = [&](const QRectF& rect) {
+        const QRectF room = rect.adjusted(-kNameGap / 2.0, 0, kNameGap / 2.0, 0);
+        return std::none_of(placed.begin(), placed.end(), [&](const SubgroupLabel& l) { return l.rect.intersects(room); });
+    };
+    // Under the point on the first row of names; a batch beyond a limit may take the second row,
+    // and where both are taken its name goes above its point.
+    const auto place = [&](const ChartPoint& p, bool beyond) {
+        if (p.subgroup < 0 || p.subgroup >= names.size()) return;
+        const QString text = names[p.subgroup];
+        const double width = fm.horizontalAdvance(text);
+        const double x = scale.at(p.subgroup, 0).x();
+        for (int row = 0; row < (beyond ? 2 : 1); ++row) {
+            QRectF rect(x - width / 2, scale.area.bottom() + 3 + row * fm.height(), width, fm.height());
+            if (rect.left() < 0) rect.moveLeft(0);
+            if (rect.right() > imageWidth) rect.moveRight(imageWidth);
+            if (clear(rect)) {
+                placed.push_back({p.subgroup, text, rect, beyond});
+                return;
+            }
+        }
+        if (!beyond) return;
+        QRectF rect(x - width / 2, scale.at(p.subgroup, value(p, kind)).y() - 4 - fm.height(), width, fm.height());
+        rect.moveLeft(std::clamp(rect.left(), double(scale.area.left()), std::max(double(scale.area.left()), scale.area.right() - width)));
+        rect.moveTop(std::clamp(rect.top(), double(scale.area.top()), scale.area.bottom() - fm.height()));
+        placed.push_back({p.subgroup, text, rect, beyond});
+    };
+    for (const ChartPoint& p : chart.points)
+        if (out(p, kind)) place(p, true);
+    for (const ChartPoint& p : chart.points)
+        if (!out(p, kind)) place(p, false);
+    return placed;
+}
 
 QPointF ChartScale::at(int batch, double v) const {
     const double x = area.left() + (batch + 0.5) * area.width() / std::max(count, 1);
@@ -61,15 +107,12 @@ ChartScale chartScale(const XbarRChart& chart, ChartKind kind, int batches, QSiz
     return s;
 }
 
-QImage chartImage(const XbarRChart& chart, ChartKind kind, int batches, const QString& title, QSize size) {
+QImage chartImage(const XbarRChart& chart, ChartKind kind, const QStringList& names, const QString& title, QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    const ChartScale s = chartScale(chart, kind, batches, size);
+    const ChartScale s = chartScale(chart, kind, int(names.size()), size);
     QPainter painter(&image);
-    installCjkFaces();
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(12);
-    painter.setFont(font);
+    painter.setFont(chartFont(12));
     painter.setPen(Qt::black);
     painter.drawText(QPoint(kLeft, kTop - 7), title);
     painter.drawRect(s.area.adjusted(0, 0, -1, -1));
@@ -129,6 +172,15 @@ QImage chartImage(const XbarRChart& chart, ChartKind kind, int batches, const QS
                      figure(s.high));
     painter.drawText(QRect(0, s.area.bottom() - 6, kLeft - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
                      figure(s.low));
+
+    // The batches' names under their points, those beyond a limit in the marks' colour.
+    painter.setFont(chartFont(kNamePixels));
+    for (const SubgroupLabel& l : subgroupLabels(chart, kind, s, names, size.width())) {
+        painter.setPen(l.out ? kChartOut : QColor(Qt::black));
+        painter.drawText(l.rect, Qt::AlignCenter | Qt::TextDontClip, l.text);
+        const double x = s.at(l.batch, 0).x();
+        painter.drawLine(QPointF(x, s.area.bottom()), QPointF(x, s.area.bottom() + 2));
+    }
     return image;
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -65,6 +66,32 @@ class ChartView : public QWidget {
 
 }  // namespace
 
+QString outOfLimitsText(const BatchStatistics& s) {
+    const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
+    QStringList charts;
+    for (std::size_t i = 0; i < 4; ++i) {
+        QStringList named;
+        int more = 0;
+        for (const ChartPoint& p : source[i]->points) {
+            const bool beyond = i % 2 ? p.rangeOut : p.meanOut;
+            if (!beyond || p.subgroup < 0 || p.subgroup >= s.serials.size()) continue;
+            // The first few by name; the chart names every one under its point.
+            if (named.size() == kNamedOutOfLimits) {
+                ++more;
+                continue;
+            }
+            named << s.serials[p.subgroup] + QStringLiteral(" (") + s.dates.value(p.subgroup) + u')';
+        }
+        if (more) named << uiText(QStringLiteral("另%1批").arg(more));
+        if (!named.isEmpty())
+            charts << uiText(QString::fromUtf8(kChartTitles[i])) + u' ' +
+                          named.join(uiText(QStringLiteral("、")));
+    }
+    if (charts.isEmpty()) return {};
+    return uiText(QStringLiteral("超出控制限：")) + charts.join(uiText(QStringLiteral("；")));
+}
+
+
 StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(std::move(host)), prompter_(prompter) {
     setWindowTitle(kTitle);
@@ -90,15 +117,27 @@ StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWid
     query_ = named(new QPushButton(QStringLiteral("查询")), "query");
     counts_ = named(new QLabel, "counts");
     failShare_ = named(new QLabel, "failShare");
+    outOfLimits_ = named(new QLabel, "outOfLimits");
+    outOfLimits_->setWordWrap(true);
+    outOfLimits_->setStyleSheet(QStringLiteral("color: #c00000"));
+    // Serials are stored data: they show as stored in either language.
+    keepTextsAsData(outOfLimits_);
     boiling_ = named(new QTableWidget(3, 4), "boiling");
     boiling_->setHorizontalHeaderLabels(kBoilingHeader);
     boiling_->setVerticalHeaderLabels(kPositions);
     boiling_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) boiling_->setItem(r, c, new QTableWidgetItem);
-    boiling_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    boiling_->horizontalHeader()->setDefaultSectionSize(90);
-    boiling_->setFixedWidth(boiling_->verticalHeader()->sizeHint().width() + 4 * 90 + 4);
+    // Columns of 90 pixels, wider where a heading in the console's language needs it.
+    QHeaderView* header = boiling_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    int columns = 0;
+    for (int c = 0; c < kBoilingHeader.size(); ++c) {
+        header->resizeSection(c, std::max(90, header->fontMetrics().horizontalAdvance(uiText(kBoilingHeader[c])) + headerMargin));
+        columns += header->sectionSize(c);
+    }
+    boiling_->setFixedWidth(boiling_->verticalHeader()->sizeHint().width() + columns + 4);
     boiling_->setFixedHeight(boiling_->horizontalHeader()->sizeHint().height() +
                              3 * boiling_->verticalHeader()->defaultSectionSize() + 4);
     chartView_ = named(new ChartView(charts_), "charts");
@@ -128,6 +167,7 @@ StatisticsWindow::StatisticsWindow(StatisticsHost host, Prompter& prompter, QWid
     layout->addLayout(conditions);
     layout->addLayout(counts);
     layout->addLayout(table);
+    layout->addWidget(outOfLimits_);
     layout->addWidget(chartView_, 1);
 
     connect(query_, &QPushButton::clicked, this, &StatisticsWindow::runQuery);
@@ -217,6 +257,7 @@ void StatisticsWindow::present(const BatchStatistics& s) {
     if (batches == 0) {
         counts_->clear();
         failShare_->clear();
+        outOfLimits_->clear();
         for (QImage& c : charts_) c = QImage();
     } else {
         // Each part in the console's language, whole: "1/3片" would read as a path within a line.
@@ -232,9 +273,10 @@ void StatisticsWindow::present(const BatchStatistics& s) {
         failShare_->setText(fails);
         const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
         for (std::size_t i = 0; i < 4; ++i)
-            charts_[i] = chartImage(*source[i], i % 2 ? ChartKind::Ranges : ChartKind::Means, batches,
+            charts_[i] = chartImage(*source[i], i % 2 ? ChartKind::Ranges : ChartKind::Means, s.serials,
                                     uiText(QString::fromUtf8(kChartTitles[i])), chartSize());
     }
+    outOfLimits_->setText(batches ? outOfLimitsText(s) : QString());
     for (int r = 0; r < 3; ++r) {
         const BoilingChange& b = s.boiling[std::size_t(r)];
         const QStringList row = b.pairs ? QStringList{twoPlaces(b.before), twoPlaces(b.after),

@@ -36,6 +36,12 @@ struct StatisticsHost {
     std::function<QDate()> today;
 };
 
+// The batches beyond a limit, chart by chart, each with its date so it can be found among the
+// stored batches: "超出控制限：Tr 均值图 P1 (2026/12/05)、P4 (2026/12/05)"; past the first
+// kNamedOutOfLimits of a chart "另12批" says how many more. Empty when none is.
+inline constexpr int kNamedOutOfLimits = 6;
+QString outOfLimitsText(const BatchStatistics& s);
+
 class StatisticsWindow : public QWidget {
     Q_OBJECT
   public:
@@ -73,6 +79,7 @@ class StatisticsWindow : public QWidget {
     QPushButton* query_ = nullptr;
     QLabel* counts_ = nullptr;
     QLabel* failShare_ = nullptr;
+    QLabel* outOfLimits_ = nullptr;  // the batches beyond a limit, named
     QTableWidget* boiling_ = nullptr;
     QWidget* chartView_ = nullptr;
     StoreWorker worker_;

@@ -2,6 +2,8 @@
 // full, incomplete and failing batches; every field and value in its cell (sheets before and
 // after boiling side by side); the curves inside their own areas on one time scale; the file name.
 #include "report/certificate_layout.h"
+#include "report/page_fit.h"
+#include "ui_text/ui_text.h"
 
 #include <gtest/gtest.h>
 
@@ -157,43 +159,55 @@ TEST(CertificateLayout, EveryFieldAndValueLandsInItsCell) {
 }
 
 TEST(CertificateLayout, CurvesShareOneTimeScaleInsideTheirOwnAreas) {
-    const QRectF area(1000, 6000, 2000, 3000);
-    // 0 V at the bottom, 1.5 × VF at the top, higher values held at the top; the longest curve
-    // of the batch (here 5 samples) spans the area's width.
-    const auto points = certificateCurvePoints({0, 260, 390, 520, 900}, 5, 260, area);
-    ASSERT_EQ(points.size(), 5u);
-    EXPECT_EQ(points[0], QPointF(1000, 9000));
-    EXPECT_EQ(points[1], QPointF(1500, 7000));
-    EXPECT_EQ(points[2], QPointF(2000, 6000));
-    EXPECT_EQ(points[3], QPointF(2500, 6000));
-    EXPECT_EQ(points[4], QPointF(3000, 6000));
-    // A shorter curve ends part way; without a VF its own highest value reaches the top.
-    const auto shorter = certificateCurvePoints({0, 50, 100}, 5, 0, area);
-    ASSERT_EQ(shorter.size(), 3u);
-    EXPECT_EQ(shorter.back(), QPointF(2000, 6000));
-    EXPECT_EQ(shorter[1], QPointF(1500, 7500));
-
     Certificate c = passingBatch();
-    c.curves[2].clear();  // sheet 3 without a curve
-    const ReportPage page = layoutCertificate(c);
-    ASSERT_EQ(page.curves.size(), 5u);
-    std::array<int, kBatchSheets> curvesIn{};
-    for (const ReportCurve& curve : page.curves)
-        for (int k = 1; k <= kBatchSheets; ++k) {
-            const QRectF a = certificateCurveArea(k);
-            if (std::all_of(curve.points.begin(), curve.points.end(), [&](const QPointF& p) { return a.contains(p); })) {
-                ++curvesIn[std::size_t(k - 1)];
-                // Sheet k's curve holds its samples; sheet 6 is the longest and spans its area.
-                EXPECT_EQ(curve.points.size(), c.curves[std::size_t(k - 1)].size()) << k;
-                if (k == 6) EXPECT_DOUBLE_EQ(curve.points.back().x(), a.right());
-                else EXPECT_LT(curve.points.back().x(), a.right());
-            }
-        }
-    EXPECT_EQ(curvesIn, (std::array<int, kBatchSheets>{1, 1, 0, 1, 1, 1}));
+    c.batch.vf = QStringLiteral("260");
+    c.curves = {};
+    c.curves[0] = {0, 260, 390, 520, 900};  // one sample above the 1.5 × VF scale
+    c.curves[1] = {0, 50, 100};
+    c.curves[3] = std::vector<double>(8, 300.0);  // the batch's longest
+    // Every sheet on the time axis of the longest curve, a sample a second.
+    for (int k = 1; k <= kBatchSheets; ++k) EXPECT_EQ(certificatePicture(c, k).seconds, 8) << k;
+    const PlotPicture first = certificatePicture(c, 1);
+    ASSERT_EQ(first.curves.size(), 1u);
+    EXPECT_EQ(first.curves[0].points.front(), QPointF(1, 0));
+    EXPECT_EQ(first.curves[0].points.back(), QPointF(5, 900));
+    EXPECT_GE(first.voltsTop, 900) << "a sample above the scale";
+    EXPECT_EQ(certificatePicture(c, 2).voltsTop, 390);  // 1.5 × VF
+    EXPECT_TRUE(certificatePicture(c, 3).curves.empty());
+    // Without a VF the highest sample sets the scale.
+    c.batch.vf = QStringLiteral("—");
+    EXPECT_GE(certificatePicture(c, 2).voltsTop, 100);
+    EXPECT_LT(certificatePicture(c, 2).voltsTop, 200);
+
+    const ReportPage page = layoutCertificate(passingBatch());
+    ASSERT_EQ(page.plots.size(), std::size_t(kBatchSheets));
+    for (const ReportPlot& plot : page.plots) {
+        const int k = static_cast<int>(std::find_if(std::begin(kCertificateColumnSheet), std::end(kCertificateColumnSheet),
+                                                    [&](int sheet) { return certificateCurveArea(sheet) == plot.rect; }) -
+                                       std::begin(kCertificateColumnSheet));
+        ASSERT_LT(k, kBatchSheets) << "a plot outside every curve area";
+    }
     // The areas do not overlap.
     for (int a = 1; a <= kBatchSheets; ++a)
         for (int b = a + 1; b <= kBatchSheets; ++b)
             EXPECT_FALSE(certificateCurveArea(a).intersects(certificateCurveArea(b))) << a << " " << b;
+}
+
+// In either language every text has room: the batch fields side by side, the cells of the table,
+// and the basis, which wraps over as many lines as it needs.
+TEST(CertificateLayout, EveryTextHasRoomInBothLanguages) {
+    Certificate c = passingBatch();
+    c.batch.spec = QStringLiteral("KDB-520VF-110-HX");
+    c.batch.weight = QStringLiteral("1234.56");
+    c.sheets[5].reset();
+    c.sheets[2]->trLimit.reset();
+    c.date = QDate(2026, 12, 10);
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        ASSERT_TRUE(setUiLanguage(language) || language == UiLanguage::Chinese);
+        EXPECT_EQ(varnot::testing::linesWithoutRoom(layoutCertificate(c)).join(u'\n').toStdString(), "")
+            << (language == UiLanguage::English ? "English" : "Chinese");
+    }
+    setUiLanguage(UiLanguage::Chinese);
 }
 
 TEST(CertificateFile, NamedBySerialAndDate) {

@@ -95,6 +95,14 @@ TEST(CertificatePdf, TheBatchItsSheetsCurvesAndVerdictReadBack) {
     EXPECT_TRUE(rowLine(text, QStringLiteral("比容")).contains(QStringLiteral("0.805")));
     EXPECT_TRUE(rowLine(text, QStringLiteral("判定")).contains(QStringLiteral("不合格")));
 
+    // Each sheet's curve with its scales and units, drawn as lines (no picture on the page): the
+    // voltage up to 1.5 × VF (780 V, so 800 at the top), the time up to the longest curve's 200 s.
+    EXPECT_EQ(pdfImages(file, 1), QStringList()) << "a curve went to paper as a picture";
+    EXPECT_EQ(text.count(QStringLiteral("电压(V)")), kBatchSheets) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("时间(s)")), kBatchSheets) << text.toStdString();
+    for (const char* label : {"800", "400", "200", "100"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(label))) << label << "\n" << text.toStdString();
+
     constexpr int kDpi = 100;
     const QImage page = pdfPageImage(file, 1, kDpi);
     ASSERT_FALSE(page.isNull());
@@ -131,7 +139,7 @@ TEST(CertificatePdf, InEnglishItReadsInEnglish) {
     ASSERT_FALSE(text.isEmpty());
 
     for (const char* line : {"Foil batch certificate", "Serial: B7", "Issued: 2026/12/10", "Batch verdict: Fail",
-                             "TV curve"})
+                             "TV curve", "Voltage (V)", "Time (s)"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
     struct Row {
         const char* caption;

@@ -52,6 +52,15 @@ inline QStringList pdfFonts(const QString& file) {
     return rows.mid(2);
 }
 
+// The rows of pdfimages -list for one page (1-based): one per image the page draws.
+inline QStringList pdfImages(const QString& file, int page) {
+    const QStringList rows = toolOutput(QStringLiteral("pdfimages"),
+                                        {QStringLiteral("-list"), QStringLiteral("-f"), QString::number(page),
+                                         QStringLiteral("-l"), QString::number(page), file})
+                                 .split(u'\n', Qt::SkipEmptyParts);
+    return rows.mid(2);
+}
+
 // Page `page` (1-based) rendered at `dpi`.
 inline QImage pdfPageImage(const QString& file, int page, int dpi) {
     QTemporaryDir dir;

@@ -1,8 +1,10 @@
 // The report's pages as positioned items: the lines of each kind, the electrolyte spark column,
 // the page positions, the titles by kind and the print ranges.
+#include "report/page_fit.h"
 #include "report/report_layout.h"
 #include "report/report_output.h"
 #include "settings/field_catalogue.h"
+#include "ui_text/ui_text.h"
 
 #include <gtest/gtest.h>
 
@@ -54,16 +56,33 @@ TEST(ReportLines, EachKindPrintsItsOwnColumnExactly) {
                                        "火化时间3：Text34-4S"}));
 }
 
+// A field that holds nothing prints its caption alone: no unit after an empty value, in either
+// column, whatever the other fields hold.
+TEST(ReportLines, AnEmptyFieldPrintsItsCaptionWithoutTheUnit) {
+    ConsoleState s = labelledState();
+    s.kind = {TestKind::TV, TestKind::Leakage, TestKind::Electrolyte, TestKind::TV, TestKind::TV, TestKind::TV};
+    s.field(Field::FormationVoltage, 0).clear();
+    s.field(Field::TvJudgement, 0) = QStringLiteral(" ");
+    s.field(Field::LeakageCurrent, 1).clear();
+    s.field(Field::Spark1Voltage, 2).clear();
+    s.field(Field::Spark2Time, 2) = QStringLiteral("  ");
+    const QStringList tv = channelLines(s, 0), leakage = channelLines(s, 1), sparks = sparkLines(s, 2);
+    EXPECT_EQ(tv[0], QStringLiteral("化成电压："));
+    EXPECT_EQ(tv[1], QStringLiteral("测试电流：Text3-1mA"));
+    EXPECT_EQ(tv[6], QStringLiteral("TV特性："));
+    EXPECT_EQ(leakage[4], QStringLiteral("漏电流："));
+    EXPECT_EQ(sparks[1], QStringLiteral("火化电压1："));
+    EXPECT_EQ(sparks[2], QStringLiteral("火化时间1：Text30-3S"));
+    EXPECT_EQ(sparks[4], QStringLiteral("火化时间2："));
+}
+
 TEST(ReportLayout, PagePositionsFollowTheGroupAndTheKinds) {
     ConsoleState s = labelledState();
     // Group 4-6 runs three kinds; its title follows channel 6 (leakage).
     s.kind = {TestKind::TV,          TestKind::TV, TestKind::Electrolyte,
               TestKind::Electrolyte, TestKind::TV, TestKind::Leakage};
-    std::array<QImage, kChannels> plots;
-    for (int ch = 0; ch < kChannels; ++ch) {
-        plots[ch] = QImage(8, 8, QImage::Format_RGB32);
-        plots[ch].fill(QColor(ch * 40, 0, 0));
-    }
+    std::array<PlotPicture, kChannels> plots;
+    for (int ch = 0; ch < kChannels; ++ch) plots[ch].seconds = 100 * (ch + 1);
     const auto pages = layoutReport(s, plots, QStringLiteral("某某电子材料有限公司"), {0, 1});
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(reportTitle(TestKind::Electrolyte), QStringLiteral("Varnot智能TV仪电解液测试报告"));
@@ -80,18 +99,24 @@ TEST(ReportLayout, PagePositionsFollowTheGroupAndTheKinds) {
         ASSERT_TRUE(company);
         EXPECT_EQ(company->at, QPointF(7000, 1000));
         EXPECT_EQ(company->points, 12);
-        ASSERT_EQ(page.images.size(), 3u);
+        ASSERT_EQ(page.plots.size(), 3u);
         ASSERT_EQ(page.frames.size(), 3u);
         for (int m = 0; m < 3; ++m) {
             const int ch = 3 * g + m;
             const double x = 500 + 5100 * m;
             EXPECT_EQ(page.frames[m], QRectF(QPointF(x, 6500), QPointF(5500 + 5000 * m, 11000)));
-            const QRectF image = page.images[m].rect;
-            EXPECT_EQ(image.top(), 900);
-            EXPECT_EQ(image.size(), QSizeF(5000, 5000));
-            EXPECT_LE(image.left(), x);  // over its own column, clear of the next image
-            EXPECT_GE(image.left(), x - 100);
-            EXPECT_EQ(page.images[m].image.pixelColor(0, 0), plots[ch].pixelColor(0, 0));
+            // Each plot over its own column, clear of the next, under the company line and
+            // above the heading.
+            const QRectF plot = page.plots[m].rect;
+            EXPECT_GE(plot.top(), company->at.y() + lineHeight(company->points));
+            EXPECT_LE(plot.bottom(), 6200);
+            EXPECT_EQ(plot.width(), 5000);
+            EXPECT_LE(plot.left(), x);
+            EXPECT_GE(plot.left(), x - 100);
+            if (m > 0) {
+                EXPECT_LT(page.plots[m - 1].rect.right(), plot.left());
+            }
+            EXPECT_EQ(page.plots[m].picture.seconds, plots[ch].seconds);
             const ReportText* heading = findText(page, QStringLiteral("TV通道%1数据显示").arg(ch + 1));
             ASSERT_TRUE(heading) << ch;
             EXPECT_EQ(heading->at, QPointF(x, 6200));
@@ -124,9 +149,32 @@ TEST(ReportLayout, PagePositionsFollowTheGroupAndTheKinds) {
     }
 }
 
+// In either language every line has room: none runs into the spark column beside it or out of
+// its frame, whatever the kinds of the group (English captions are longer than Chinese ones).
+TEST(ReportLayout, EveryLineHasRoomInBothLanguages) {
+    ConsoleState s;
+    for (int f = 0; f < kFieldCount; ++f)
+        for (int c = 0; c < kChannels; ++c) s.fields[f][c] = builtInValue(static_cast<Field>(f), c);
+    s.kind = {TestKind::TV, TestKind::Leakage, TestKind::Electrolyte, TestKind::Electrolyte, TestKind::TV, TestKind::Leakage};
+    for (int ch = 0; ch < kChannels; ++ch) {
+        s.field(Field::TvTestNumber, ch) = s.field(Field::ElecTestNumber, ch) = QStringLiteral("2026121001HL");
+        s.field(Field::Spark1Voltage, ch) = QStringLiteral("412.5");
+        s.field(Field::Spark1Time, ch) = QStringLiteral("1937");
+        s.field(Field::TvTestDate, ch) = s.field(Field::ElecTestDate, ch) = QStringLiteral("2026/12/10 08:30:00");
+    }
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        ASSERT_TRUE(setUiLanguage(language) || language == UiLanguage::Chinese);
+        const auto pages = layoutReport(s, {}, QStringLiteral("某某电子材料有限公司"), {0, 1});
+        for (const ReportPage& page : pages)
+            EXPECT_EQ(varnot::testing::linesWithoutRoom(page).join(u'\n').toStdString(), "")
+                << (language == UiLanguage::English ? "English" : "Chinese") << " page " << page.group + 1;
+    }
+    setUiLanguage(UiLanguage::Chinese);
+}
+
 TEST(ReportLayout, CommandsChooseTheirGroups) {
     const ConsoleState s;
-    const std::array<QImage, kChannels> plots{};
+    const std::array<PlotPicture, kChannels> plots{};
     struct Case {
         const char* key;
         std::vector<int> groups;

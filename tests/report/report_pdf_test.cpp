@@ -22,25 +22,23 @@ namespace {
 const QString kCompany = QStringLiteral("某某电子材料有限公司");
 const QString kNoPrinterSaved = QStringLiteral("没有安装打印机，报告已保存为PDF文件：");
 
-// Draws a rising voltage curve of `samples` seconds on a channel's own plot, as a run would.
+// A rising voltage curve of `samples` seconds on a channel, as a run leaves it: stored and drawn.
 void drawCurve(Console& console, int ch, int samples = 300) {
-    Plots& plots = console.plots();
-    zb(plots, console.state(), ch);
-    std::vector<QPointF> points;
+    Curves& curves = console.curves();
     for (int k = 1; k <= samples; ++k)
-        points.emplace_back(xChannel(k, plots.hxfd[ch]), 3600 - 2800 * (1 - std::exp(-k / 60.0)));
-    plots.TV[ch]->polyline(points, Qt::red, 1);
+        curves.V[ch][std::size_t(k)] = static_cast<float>(std::round(2000 * (1 - std::exp(-k / 60.0))) / 10);
+    curves.stored[ch] = samples;
+    console.plots().drawnTo[ch] = samples;
 }
 
-// Pixels of a red curve inside a plot's area on a page rendered at `dpi`: the plot's inside, clear
-// of its red axes and caption.
-int curvePixels(const QImage& page, const QRectF& imageTwips, int dpi) {
-    constexpr double kMarginPt = 5 / 25.4 * 72;                                    // the PDF's margin
-    const double sx = imageTwips.width() / 4800, sy = imageTwips.height() / 4000;  // plot units to twips
+// Pixels of a red curve inside a plot on a page rendered at `dpi`: inside its axes.
+int curvePixels(const QImage& page, const ReportPlot& plot, int dpi) {
+    constexpr double kMarginPt = 5 / 25.4 * 72;  // the PDF's margin
+    const QRectF in = pictureInside(plot.rect, plot.picture, lineHeight(plot.labelPoints));
     const auto px = [&](double twips) { return static_cast<int>((kMarginPt + twips / 20) * dpi / 72); };
     int n = 0;
-    for (int y = px(imageTwips.top() + 500 * sy); y < px(imageTwips.top() + 3400 * sy); ++y)
-        for (int x = px(imageTwips.left() + 600 * sx); x < px(imageTwips.left() + 4200 * sx); ++x) {
+    for (int y = px(in.top()); y < px(in.bottom()); ++y)
+        for (int x = px(in.left()); x < px(in.right()); ++x) {
             const QColor c = page.pixelColor(x, y);
             n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
         }
@@ -52,7 +50,8 @@ class ReportPdf : public ConsoleFixture {
     void prepareSettings() override { settings->write(Section::Topic, u"COMPANY", kCompany); }
     void SetUp() override {
         ConsoleFixture::SetUp();
-        reports = std::make_unique<ReportPrinter>([this] { return console->reportState(); }, console->plots(), *settings,
+        reports = std::make_unique<ReportPrinter>([this] { return console->reportState(); }, console->plots(),
+                                                  console->curves(), *settings,
                                                   [this]() -> Prompter& { return prompter; });
         reports->printerInstalled = [] { return false; };
         reports->documentsFolder = [this] { return dir.filePath(QStringLiteral("文档")); };
@@ -123,7 +122,7 @@ TEST_F(ReportPdf, SixChannelsWithoutAPrinterGoToTwoLandscapePagesInTheDocumentsF
         EXPECT_GT(page.width(), page.height()) << "page " << g + 1 << " is not landscape";
         for (int m = 0; m < 3; ++m) {
             const int ch = 3 * g + m;
-            const int n = curvePixels(page, pages[g].images[m].rect, kDpi);
+            const int n = curvePixels(page, pages[g].plots[m], kDpi);
             if (ch < 5)
                 EXPECT_GT(n, 100) << "no curve in the plot of channel " << ch + 1;
             else
@@ -142,6 +141,51 @@ TEST_F(ReportPdf, SixChannelsWithoutAPrinterGoToTwoLandscapePagesInTheDocumentsF
             << row.toStdString();
         EXPECT_FALSE(row.contains(QStringLiteral("Noto"))) << row.toStdString();
     }
+}
+
+// The plots go to paper as lines and texts at the printer's resolution, not as pictures: each
+// with its voltage and time scales and their units, the points A, B and C of a judged TV test, and
+// the whole curve whatever the screen's zoom shows of it.
+TEST_F(ReportPdf, PlotsAreDrawnAsLinesWithTheirScalesUnitsAndMarks) {
+    ConsoleState& s = console->state();
+    s.kind = {TestKind::TV, TestKind::TV, TestKind::TV, TestKind::TV, TestKind::TV, TestKind::TV};
+    s.field(Field::FormationVoltage, 0) = QStringLiteral("200");
+    s.field(Field::RiseTime, 0) = QStringLiteral("40");
+    s.field(Field::ReadoutTB, 0) = QStringLiteral("250");
+    s.field(Field::TvJudgement, 0) = QStringLiteral("合格");
+    // A curve of 900 s, while the screen's zoom shows 320 s of it.
+    drawCurve(*console, 0, 900);
+    console->plots().hxfd[0] = 1;
+
+    ASSERT_TRUE(reports->command(u"print13"));
+    const QString file = writtenFile(kNoPrinterSaved);
+    ASSERT_FALSE(file.isEmpty()) << prompter.messages().join(u'|').toStdString();
+    EXPECT_EQ(pdfImages(file, 1), QStringList()) << "a plot went to paper as a picture";
+
+    const QString text = pdfText(file, 1);
+    EXPECT_EQ(text.count(QStringLiteral("电压(V)")), 3) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("时间(s)")), 3) << text.toStdString();
+    // Channel 1: 0..300 V (1.5 × 200) and its whole 900 s.
+    for (const char* label : {"300", "250", "150", "800", "A点", "B点", "C点"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(label))) << label << "\n" << text.toStdString();
+
+    // The curve reaches the right end of its plot: the last tenth of the time axis holds red.
+    const std::vector<ReportPage> pages = reports->pages({0, 0});
+    const ReportPlot& plot = pages[0].plots[0];
+    const QRectF in = pictureInside(plot.rect, plot.picture, lineHeight(plot.labelPoints));
+    constexpr int kDpi = 150;
+    const QImage page = pdfPageImage(file, 1, kDpi);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(curvePixels(page, plot, kDpi), 300);
+    int tailRed = 0;
+    constexpr double kMarginPt = 5 / 25.4 * 72;
+    const auto px = [&](double twips) { return static_cast<int>((kMarginPt + twips / 20) * kDpi / 72); };
+    for (int y = px(in.top()); y < px(in.bottom()); ++y)
+        for (int x = px(in.right() - in.width() / 10); x < px(in.right()) - 2; ++x) {
+            const QColor c = page.pixelColor(x, y);
+            tailRed += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+    EXPECT_GT(tailRed, 10);
 }
 
 TEST_F(ReportPdf, StoredTestsPutBackByTheRecordDisplayPrintTheSameWay) {
@@ -183,7 +227,7 @@ TEST_F(ReportPdf, StoredTestsPutBackByTheRecordDisplayPrintTheSameWay) {
          {"测试编号：H1HL", "化成电压：300V", "升压时间：91S", "TV值0：286.5V", "测试日期：2026/11/03"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
     const QImage page = pdfPageImage(file, 1, 100);
-    for (int m = 0; m < 3; ++m) EXPECT_GT(curvePixels(page, pages[0].images[m].rect, 100), 100) << m;
+    for (int m = 0; m < 3; ++m) EXPECT_GT(curvePixels(page, pages[0].plots[m], 100), 100) << m;
 }
 
 TEST_F(ReportPdf, WithAPrinterTheDialogChoosesAndMayWriteAPdf) {
@@ -270,7 +314,8 @@ TEST_F(ReportPdf, InEnglishThePagesAndTheFileNameReadInEnglish) {
     const QString text = pdfText(file, 1) + pdfText(file, 2);
     for (const char* line : {"Varnot Smart TV Tester Foil Test Report", "TV channel 3 data", "TV channel 6 data",
                              "Test number: B71HL", "TV judgement: Pass", "TV judgement: Fail",
-                             "TV judgement: Pending", "Judgement: Fail", "Spark voltage and time data"})
+                             "TV judgement: Pending", "Judgement: Fail", "Spark voltage and time data",
+                             "Voltage (V)", "Time (s)"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
     QStringList chinese;
     for (QString line : text.split(u'\n')) {

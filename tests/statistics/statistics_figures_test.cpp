@@ -2,6 +2,8 @@
 // constants (six sheets a batch, a batch missing a sheet, batches too small to chart), the points
 // flagged beyond their limits, the change of Tr by boiling and the share of sheets judged 不合格.
 #include "statistics/batch_statistics.h"
+#include "statistics/chart_image.h"
+#include "statistics/statistics_window.h"
 #include "statistics/control_chart.h"
 #include "common/text_number.h"
 #include "report/certificate_layout.h"
@@ -175,6 +177,62 @@ TEST(BatchStatistics, SubgroupsAreTheBatchesSheets) {
     EXPECT_EQ(s.tv.points[1].n, 4);
     EXPECT_NEAR(s.tv.points[1].mean, 515.25, kTol);
     EXPECT_NEAR(s.tv.points[1].range, 29, kTol);
+}
+
+// Under a chart of many batches with long serials the names are thinned out so none overlaps
+// another or leaves the image, but every batch beyond a limit is named, wherever it stands.
+TEST(ChartLabels, EveryBatchBeyondALimitIsNamedAndNoNamesOverlap) {
+    std::vector<std::vector<double>> subgroups;
+    QStringList names;
+    for (int b = 0; b < 60; ++b) {
+        const double centre = b == 7 || b == 8 || b == 59 ? 40 : 20 + (b % 3);  // 7, 8, 59 far above
+        subgroups.push_back({centre - 1, centre, centre + 1});
+        names << QStringLiteral("2026121%1-KDB").arg(b, 2, 10, QLatin1Char('0'));
+    }
+    const XbarRChart chart = xbarRChart(subgroups);
+    const QSize size(560, 220);
+    const ChartScale scale = chartScale(chart, ChartKind::Means, int(names.size()), size);
+    const std::vector<SubgroupLabel> labels = subgroupLabels(chart, ChartKind::Means, scale, names, size.width());
+    std::vector<int> out;
+    for (const ChartPoint& p : chart.points)
+        if (p.meanOut) out.push_back(p.subgroup);
+    ASSERT_FALSE(out.empty());
+    for (int b : out) {
+        const auto named = std::find_if(labels.begin(), labels.end(), [b](const SubgroupLabel& l) { return l.batch == b; });
+        ASSERT_NE(named, labels.end()) << "batch " << b << " beyond a limit is not named";
+        EXPECT_TRUE(named->out);
+        EXPECT_EQ(named->text, names[b]);
+    }
+    EXPECT_GT(labels.size(), out.size()) << "no other batch is named";
+    EXPECT_LT(labels.size(), names.size()) << "sixty long names cannot all fit";
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_GE(labels[i].rect.left(), 0);
+        EXPECT_LE(labels[i].rect.right(), size.width());
+        EXPECT_GE(labels[i].rect.top(), scale.area.bottom());
+        EXPECT_LE(labels[i].rect.bottom(), size.height());
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect)) << labels[i].text.toStdString() << " / "
+                                                                    << labels[j].text.toStdString();
+    }
+}
+
+// The line over the charts names the batches beyond a limit with their dates, the first six of a
+// chart by name and the rest by their number; nothing when every point is inside.
+TEST(ChartLabels, TheWindowNamesTheFirstBatchesBeyondALimitAndCountsTheRest) {
+    std::vector<SheetRecord> sheets;
+    // Twenty batches near Tr 20 and eight near 40: every mean lies beyond the limits of the mix.
+    for (int b = 0; b < 28; ++b)
+        for (int k = 1; k <= 3; ++k)
+            sheets.push_back({QStringLiteral("S%1").arg(b, 2, 10, QLatin1Char('0')), QStringLiteral("2026/12/%1").arg(b + 1, 2, 10, QLatin1Char('0')),
+                              500.0, k, (b < 20 ? 20.0 : 40.0) + k, std::nullopt});
+    const BatchStatistics s = batchStatistics(sheets, std::nullopt);
+    int out = 0;
+    for (const ChartPoint& p : s.tr.points) out += p.meanOut;
+    ASSERT_GT(out, kNamedOutOfLimits);
+    EXPECT_EQ(outOfLimitsText(s), QStringLiteral("超出控制限：Tr 均值图 S00 (2026/12/01)、S01 (2026/12/02)、S02 (2026/12/03)、"
+                                                 "S03 (2026/12/04)、S04 (2026/12/05)、S05 (2026/12/06)、另%1批")
+                                      .arg(out - kNamedOutOfLimits));
+    EXPECT_EQ(outOfLimitsText(batchStatistics(twoBatches(), std::nullopt)), QString());
 }
 
 TEST(BatchStatistics, BoilingChangePerPositionOverTheBatchesHoldingBoth) {

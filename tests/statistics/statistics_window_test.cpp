@@ -222,6 +222,22 @@ TEST_P(StatisticsWindowTest, ChartsMarkThePointsBeyondTheirLimits) {
     for (int y = 0; y < ranges.height(); ++y)
         for (int x = 0; x < ranges.width(); ++x) marks += ranges.pixelColor(x, y) == kChartOut;
     EXPECT_EQ(marks, 0);
+    // The two batches are named: in red under their points on the chart, and in the window with
+    // their dates.
+    for (int b : {0, 3}) {
+        const auto labels = subgroupLabels(w->statistics().tr, ChartKind::Means, s, w->statistics().serials, means.width());
+        const auto named = std::find_if(labels.begin(), labels.end(), [b](const SubgroupLabel& l) { return l.batch == b; });
+        ASSERT_NE(named, labels.end()) << b;
+        int red = 0;
+        const QRect r = named->rect.toAlignedRect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = means.valid(x, y) ? means.pixelColor(x, y) : QColor(Qt::white);
+                red += c.red() - std::max(c.green(), c.blue()) > 60;  // the text's edges are blended
+            }
+        EXPECT_GT(red, 5) << "the name of batch " << b << " is not drawn in red";
+    }
+    EXPECT_EQ(in<QLabel>(w, "outOfLimits")->text(), QStringLiteral("超出控制限：Tr 均值图 P1 (2026/12/05)、P4 (2026/12/05)"));
     // What the window shows is these images.
     const QImage shown = w->chartView()->grab().toImage();
     EXPECT_EQ(shown.copy(QRect(QPoint(0, 0), means.size())).convertToFormat(QImage::Format_RGB32),
@@ -272,7 +288,7 @@ TEST_P(StatisticsWindowTest, ReadsInTheConsolesLanguage) {
         // The charts carry their titles: each is the chart drawn under the title of the language.
         const BatchStatistics& s = w->statistics();
         const auto drawn = [&s](const XbarRChart& chart, ChartKind kind, const char* title) {
-            return chartImage(chart, kind, 2, QString::fromUtf8(title), StatisticsWindow::chartSize());
+            return chartImage(chart, kind, s.serials, QString::fromUtf8(title), StatisticsWindow::chartSize());
         };
         EXPECT_EQ(w->chart(StatisticsWindow::TrMeans), drawn(s.tr, ChartKind::Means, c.trMeans));
         EXPECT_EQ(w->chart(StatisticsWindow::TvRanges), drawn(s.tv, ChartKind::Ranges, c.tvRanges));

@@ -10,8 +10,10 @@
 #include "console/qt_prompter.h"
 #include "settings/field_catalogue.h"
 #include "support/scripted_prompter.h"
+#include "ui_text/ui_text.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 
 #include "support/built_ins.h"
@@ -256,6 +258,31 @@ TEST(Display, GroupPlotsDoubleWhenNoChannelPlotIsFullAndStoppedChannelsNeverResc
         EXPECT_EQ(nextZoom(c.factor, c.minimum), c.next) << c.factor;
 }
 
+// A label drawn near a plot's right edge (a C point at the end of a long curve) is moved left so
+// that it ends at the edge, whole, in either language.
+TEST(Display, ALabelAtTheRightEdgeIsDrawnWhole) {
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        ASSERT_TRUE(setUiLanguage(language));
+        PlotSurface plot(4800, 4000);
+        const QString label = QStringLiteral("3路C点：2999s-522.4V");
+        plot.text(4700, 1000, label, Qt::black);
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(11);
+        const int width = QFontMetrics(font).horizontalAdvance(uiText(label));
+        // The span from the first to the last column with ink is the label's width.
+        int first = -1, last = -1;
+        for (int x = 0; x < plot.image().width(); ++x)
+            for (int y = 0; y < plot.image().height(); ++y)
+                if (plot.image().pixelColor(x, y).lightness() < 150) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        EXPECT_GT(last - first + 1, width * 9 / 10) << uiText(label).toStdString() << " is cut at the edge";
+    }
+    setUiLanguage(UiLanguage::Chinese);
+}
+
 TEST(Display, MouseReadouts) {
     EXPECT_EQ(channelReadout(400, 3600, 200, 1), u"鼠标点：0.0V, 0.0mA 0S ");
     EXPECT_EQ(channelReadout(400, 0, 200, 1), u"鼠标点：270.0V, 18.0mA 0S ");
@@ -319,6 +346,35 @@ TEST(Display, LongCurvesDrawTheSameColumnSpansAsEverySegment) {
         EXPECT_NEAR(fBottom, sBottom, 2) << "column " << x;
     }
     EXPECT_GT(columns, 150);
+}
+
+// An exported plot is as large as the plot stands on the screen and holds the whole curve, with
+// its axes, whatever part of it the zoom shows.
+TEST(Display, ExportIsTheShownSizeWithTheWholeCurve) {
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath("s.ini"));
+    varnot::testing::ScriptedPrompter prompter;
+    Console console(settings, prompter, Timing{}, [] { return QDate(2026, 12, 10); });
+    console.load();
+    console.state().lastCh = 0;
+    // 900 s of curve while the plot shows its first 10 s.
+    for (int k = 1; k <= 900; ++k) console.curves().V[0][std::size_t(k)] = float(200 * (1 - std::exp(-k / 100.0)));
+    console.plots().drawnTo[0] = 900;
+    console.plots().hxfd[0] = kHxfdMin;
+    prompter.fileNames = {dir.filePath("one.bmp"), dir.filePath("two.bmp")};
+    const QSize shown(640, 410);
+    console.exportPlots([&](const PlotSurface& s) { return &s == console.plots().TV[0].get() ? shown : QSize(900, 300); });
+    const QImage one(dir.filePath("one.bmp")), two(dir.filePath("two.bmp"));
+    EXPECT_EQ(one.size(), shown);
+    EXPECT_EQ(two.size(), QSize(900, 300));
+    // Red in the right tenth of the picture: the curve's end is in it.
+    int red = 0;
+    for (int x = one.width() * 9 / 10; x < one.width(); ++x)
+        for (int y = 0; y < one.height(); ++y) {
+            const QColor c = one.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 20);
 }
 
 TEST(Display, ExportStopsAtACancelAndReportsAFailedWrite) {

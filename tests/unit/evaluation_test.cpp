@@ -10,6 +10,10 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace varnot;
@@ -97,6 +101,63 @@ TEST_F(WholeTest, TvFreshFoilPassesWeakFoilFailsOnItsTvValue) {
     EXPECT_EQ(settings->read(Section::Canshu, u"hxfd(0)"), u"1");
     // The end asked whether to save.
     EXPECT_EQ(prompter.count(QStringLiteral("测试结束，需要保存吗？")), 1);
+}
+
+// Zooming the channel plots' time axis brings back what a test marked on them: the points A, B
+// and C with their labels, each at its own second on the new scale, and again after zooming back.
+TEST_F(WholeTest, ZoomingTheTimeAxisKeepsThePointsMarked) {
+    tvParameters("180", "60");
+    run({"fresh", "fresh", "fresh"});
+    ASSERT_EQ(field(Field::TvJudgement, 0), u"合格");
+    const PlotSurface& plot = *console->plots().TV[0];
+    const auto labels = [&] {
+        std::map<QString, double> out;  // label -> its second
+        for (const PlotSurface::Mark& m : plot.marks())
+            if (!m.text.isEmpty()) out[m.text] = std::round(m.t1);
+        return out;
+    };
+    // Dark pixels of a mark's dotted line in the columns around second k, above the time axis.
+    const auto markedAt = [&](int k) {
+        const int x = PlotSurface::px(xChannel(k, console->plots().hxfd[0]));
+        int n = 0;
+        for (int px = x - 1; px <= x + 1; ++px)
+            for (int y = 0; y < PlotSurface::px(3600) - 1; ++y) n += plot.image().pixelColor(px, y) == QColor(Qt::black);
+        return n;
+    };
+    const std::map<QString, double> marked = labels();
+    const int a = num(Field::RiseTime, 0), b = num(Field::ReadoutTB, 0), c = console->plots().drawnTo[0];
+    ASSERT_GT(c, b);
+    EXPECT_EQ(marked.at(QStringLiteral("A点")), a);
+    EXPECT_EQ(marked.at(QStringLiteral("B点")), b);
+    EXPECT_EQ(marked.at(QStringLiteral("C点")), c);
+    for (const bool in : {true, false}) {
+        console->zoomChannels(in);
+        EXPECT_EQ(labels(), marked) << (in ? "zoomed in" : "zoomed back");
+        for (const int k : {a, b, c}) EXPECT_GT(markedAt(k), 2) << "no mark at " << k << " s";
+    }
+
+    // The combined plots keep theirs too: on the group plot point A's tick and label and the end's
+    // dotted line, on the all-channel plot point A's tick, each in its channel's lane.
+    const auto seconds = [](const PlotSurface& p) {
+        std::multiset<double> out;
+        for (const PlotSurface::Mark& m : p.marks()) out.insert(std::round(m.t1));
+        return out;
+    };
+    const PlotSurface& group = *console->plots().TV16[0];
+    const std::multiset<double> groupMarks = seconds(group), allMarks = seconds(*console->plots().TV16[2]);
+    ASSERT_GE(groupMarks.count(a), 2u);
+    ASSERT_GE(groupMarks.count(c), 1u);
+    ASSERT_GE(allMarks.count(a), 1u);
+    for (const bool in : {true, false}) {
+        console->zoomCombined(in);
+        EXPECT_EQ(seconds(group), groupMarks) << (in ? "zoomed in" : "zoomed back");
+        EXPECT_EQ(seconds(*console->plots().TV16[2]), allMarks) << (in ? "zoomed in" : "zoomed back");
+        // The end's dotted line stands at the end's second on the new scale.
+        const int x = PlotSurface::px(xGroup(0, c, console->plots().hxfd16));
+        int dark = 0;
+        for (int y = 0; y < PlotSurface::px(4000) - 1; ++y) dark += group.image().pixelColor(x, y) == QColor(Qt::black);
+        EXPECT_GT(dark, 2) << "no end line at " << c << " s";
+    }
 }
 
 TEST_F(WholeTest, BoiledFoilFailsOnItsRiseTimeAlone) {
