@@ -84,17 +84,35 @@ std::optional<BatchFields> BatchStore::findBatch(const QString& serial, QString*
 }
 
 BatchContents BatchStore::loadBatch(const QString& serial) {
-    BatchContents out;
-    const QString s = batchSerial(serial);
-    out.batch = findBatch(s, &out.error);
-    if (!out.batch) return out;
     ScreenConnection conn(*this);
     if (!conn.ok()) {
+        BatchContents out;
         out.error = conn.error();
         return out;
     }
+    return readBatch(conn.db(), serial);
+}
+
+BatchContents BatchStore::readBatch(QSqlDatabase db, const QString& serial) {
+    BatchContents out;
+    const QString s = batchSerial(serial);
     {
-        QSqlQuery query(conn.db());
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT SerNum,Speci,VF,Length,Area,Weight,IQNum,PLNum,NodeNum FROM Whole_Parameter") +
+                            kWhereSerial;
+        if (!execBound(query, sql, {s})) {
+            out.error = failure(query);
+            return out;
+        }
+        if (!query.next()) return out;
+        BatchFields b;
+        QString* fields[] = {&b.serial, &b.spec, &b.vf, &b.length, &b.area, &b.weight, &b.iq, &b.line, &b.joints};
+        for (int i = 0; i < 9; ++i) *fields[i] = panelText(query.value(i));
+        out.batch = b;
+    }
+    {
+        QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!execBound(query, QStringLiteral("SELECT * FROM Part_Parameter") + kWhereSerial, {s})) {
             out.error = failure(query);
@@ -122,7 +140,7 @@ BatchContents BatchStore::loadBatch(const QString& serial) {
         }
     }
     // The curves: whatever columns a row has, read by position up to its first NULL.
-    QSqlQuery query(conn.db());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!execBound(query, QStringLiteral("SELECT * FROM Curve") + kWhereSerial, {s})) {
         out.curveError = failure(query);
