@@ -12,7 +12,6 @@ using namespace batch_sql;
 
 namespace {
 
-bool isSqlite(const QSqlDatabase& db) { return db.driver() && db.driver()->dbmsType() == QSqlDriver::SQLite; }
 bool isPostgres(const QSqlDatabase& db) { return db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL; }
 
 // The file of the main database of an open SQLite connection.
@@ -37,11 +36,12 @@ QString readOnlyConnectionText(const QString& connectionText, int timeoutSeconds
             if (error) *error = probe.errorText();
             return {};
         }
-        if (!isSqlite(probe.db())) return text;
+        if (isPostgres(probe.db())) return text;
+        // The ODBC driver does not say it is SQLite's; its database list does.
         file = sqliteFile(probe.db());
     }
     if (file.isEmpty()) {
-        if (error) *error = QStringLiteral("the SQLite source names no database file");
+        if (error) *error = QStringLiteral("the source is neither a PostgreSQL server nor a SQLite database file");
         return {};
     }
     // The file as a URI opened read-only; the attribute given after the source's name wins over
@@ -68,11 +68,12 @@ std::unique_ptr<ScopedConnection> openReadOnly(const QString& readOnlyText, int 
     QSqlDatabase db = conn->db();
     QSqlQuery query(db);
     bool ok = true;
-    if (isSqlite(db)) {
-        ok = query.exec(QStringLiteral("PRAGMA query_only = 1"));
-    } else if (isPostgres(db)) {
+    if (isPostgres(db)) {
         ok = query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
         if (ok && timeoutSeconds > 0) ok = query.exec(QStringLiteral("SET statement_timeout = %1").arg(timeoutSeconds * 1000));
+    } else {
+        // Anything else is a SQLite file (readOnlyConnectionText let nothing else through).
+        ok = query.exec(QStringLiteral("PRAGMA query_only = 1"));
     }
     if (!ok) {
         if (error) *error = failure(query);

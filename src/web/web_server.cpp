@@ -180,18 +180,16 @@ struct WebServer::Impl {
     explicit Impl(WebOptions o)
         : options(std::move(o)), throttle(options.clock), sessions(options.clock, options.sessionIdle, options.sessionLongest) {}
 
-    // The store's connection of this thread; null (error set) when it cannot be opened.
-    QSqlDatabase* db(QString* error) {
-        static thread_local QSqlDatabase current;
+    // The store's connection of this thread; nullopt (error set) when it cannot be opened.
+    std::optional<QSqlDatabase> db(QString* error) {
         ThreadConnection& t = threadConnection;
         if (!t.conn || t.text != readText || !t.conn->db().isOpen()) {
             t.conn.reset();
             t.conn = openReadOnly(readText, options.timeoutSeconds, error);
             t.text = readText;
-            if (!t.conn) return nullptr;
+            if (!t.conn) return std::nullopt;
         }
-        current = t.conn->db();
-        return &current;
+        return t.conn->db();
     }
     void dropConnection() { threadConnection.conn.reset(); }
 
@@ -258,7 +256,7 @@ void WebServer::Impl::routes() {
 
     s.Get("/", page([this](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
         QString error;
-        QSqlDatabase* d = db(&error);
+        const std::optional<QSqlDatabase> d = db(&error);
         if (!d) return unreadable(res, f, error);
         const BatchSearch search = searchOf(req, kPageSize);
         const BatchList list = searchBatches(*d, search);
@@ -270,7 +268,7 @@ void WebServer::Impl::routes() {
 
     s.Get("/search.csv", page([this](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
         QString error;
-        QSqlDatabase* d = db(&error);
+        const std::optional<QSqlDatabase> d = db(&error);
         if (!d) return unreadable(res, f, error);
         BatchSearch search = searchOf(req, kMostCsvRows);
         search.offset = 0;
@@ -285,7 +283,7 @@ void WebServer::Impl::routes() {
     const auto withBatch = [this](auto&& then) {
         return page([this, then](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
             QString error;
-            QSqlDatabase* d = db(&error);
+            const std::optional<QSqlDatabase> d = db(&error);
             if (!d) return unreadable(res, f, error);
             const QString serial = fromUtf8(req.get_param_value("serial"));
             const BatchContents contents = BatchStore::readBatch(*d, serial);
@@ -324,7 +322,7 @@ void WebServer::Impl::routes() {
 
     s.Get("/statistics", page([this](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
         QString error;
-        QSqlDatabase* d = db(&error);
+        const std::optional<QSqlDatabase> d = db(&error);
         if (!d) return unreadable(res, f, error);
         const QStringList specs = statisticsSpecificationsOn(*d, &error);
         if (!error.isEmpty()) return unreadable(res, f, error);

@@ -57,7 +57,8 @@ std::vector<double> axisTicks(double low, double high, int wanted) {
     double step = power;
     for (double m : {1.0, 2.0, 5.0, 10.0}) {
         step = m * power;
-        if (step >= rough) break;
+        // A step a little finer than asked for rather than one far coarser.
+        if (step >= 0.75 * rough) break;
     }
     for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step)
         ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
