@@ -3,7 +3,8 @@
 // to batch (a few sheets fail). For trying the web view and the statistics on a fresh machine,
 // and for the tests and benchmarks that need many batches.
 // Options: --source TEXT (the ODBC source, "result"); --count N batches (24), one a day back from
-// today, a few a day; --seed N; --batch SERIAL,SPEC,LINE,IQ stores one more batch with these texts.
+// today, a few a day; --seed N; --batch SERIAL,SPEC,LINE,IQ stores one more batch with these texts;
+// --if-empty stores nothing when the store holds a batch already.
 #include "storage/batch_store.h"
 
 #include <QCommandLineParser>
@@ -68,11 +69,27 @@ int main(int argc, char** argv) {
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption one(QStringLiteral("batch"), QStringLiteral("One more batch: SERIAL,SPEC,LINE,IQ."),
                                  QStringLiteral("TEXTS"));
-    parser.addOptions({source, count, seed, one});
+    const QCommandLineOption ifEmpty(QStringLiteral("if-empty"), QStringLiteral("Only into a store without batches."));
+    parser.addOptions({source, count, seed, one, ifEmpty});
     parser.process(app);
 
     BatchStore store(parser.value(source));
     store.setTimeoutSeconds(30);
+    if (parser.isSet(ifEmpty)) {
+        if (const QString e = store.ensureSchema(); !e.isEmpty()) {
+            std::fprintf(stderr, "varnot-demo-batches: %s\n", qPrintable(e));
+            return 1;
+        }
+        const BatchStore::RunResult r = store.run(QStringLiteral("SELECT COUNT(*) FROM Whole_Parameter"));
+        if (r.rows.empty()) {
+            std::fprintf(stderr, "varnot-demo-batches: %s\n", qPrintable(r.status));
+            return 1;
+        }
+        if (r.rows[0].value(0).toInt() > 0) {
+            std::printf("varnot-demo-batches: the store holds batches already\n");
+            return 0;
+        }
+    }
     BatchSession session(store);
     if (const QString e = session.open(); !e.isEmpty()) {
         std::fprintf(stderr, "varnot-demo-batches: %s\n", qPrintable(e));

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     std::thread waiter([&server, stopping] {
         int signal = 0;
         sigwait(&stopping, &signal);
-        server.stop();
+        server.interrupt();
     });
     server.wait();
     // Stopped otherwise than by a signal: the waiting thread is sent one to end.

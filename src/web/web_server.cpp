@@ -477,6 +477,10 @@ void WebServer::stop() {
     wait();
 }
 
+void WebServer::interrupt() {
+    if (d_->server) d_->server->stop();
+}
+
 void WebServer::wait() {
     if (d_->listening.joinable()) d_->listening.join();
 }

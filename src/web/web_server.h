@@ -47,6 +47,9 @@ public:
     bool tls() const;
     // Stops serving and waits for the requests under way.
     void stop();
+    // Stops accepting, from any thread (a signal's), without waiting: wait() returns once the
+    // requests under way are answered.
+    void interrupt();
     // Waits until stopped.
     void wait();
 

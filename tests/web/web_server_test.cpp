@@ -337,6 +337,13 @@ TEST_P(WebView, ReadsThroughAConnectionThatCannotWrite) {
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM Whole_Parameter")) && q.next());
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
+    if (GetParam() == Engine::SQLite) {
+        // The file itself is opened read-only, whatever the session then asks.
+        ScopedConnection plain(QStringLiteral("QODBC"), text);
+        ASSERT_TRUE(plain.open()) << plain.errorText().toStdString();
+        QSqlQuery q(plain.db());
+        EXPECT_FALSE(q.exec(QStringLiteral("DELETE FROM Whole_Parameter")));
+    }
     EXPECT_EQ(source.query(QStringLiteral("SELECT COUNT(*) FROM Whole_Parameter")), QStringLiteral("1"));
 }
 
