@@ -2,7 +2,8 @@
 // port 0 takes a free one); --source TEXT, the ODBC source and its attributes as the console names
 // it ("result"); --accounts FILE, the accounts of the log-in; --login asks for a log-in on loopback
 // too (off loopback it always does); --tls-cert FILE --tls-key FILE serve HTTPS; --company TEXT,
-// the company line of certificates; --threads N; --session-minutes N, the idle time that ends a
+// the company line of certificates; --threads N answering requests (64); --readers N connections
+// reading the store (4); --session-minutes N, the idle time that ends a
 // session. --add-user NAME adds an account (or sets its password) in the accounts file, reading
 // the password from the standard input, and exits.
 // Once serving it prints "varnot-web: <address>" and serves until SIGINT or SIGTERM.
@@ -83,11 +84,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("TLS private key (PEM)."), QStringLiteral("FILE"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Company line of certificates."),
                                      QStringLiteral("TEXT"));
-    const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Threads serving requests."),
-                                     QStringLiteral("N"), QStringLiteral("8"));
+    const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Threads answering requests."),
+                                     QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption readers(QStringLiteral("readers"), QStringLiteral("Connections reading the batch store."),
+                                     QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption idle(QStringLiteral("session-minutes"), QStringLiteral("Idle minutes that end a session."),
                                   QStringLiteral("N"), QStringLiteral("30"));
-    parser.addOptions({listen, source, accounts, addUser, login, cert, key, company, threads, idle});
+    parser.addOptions({listen, source, accounts, addUser, login, cert, key, company, threads, readers, idle});
     parser.process(app);
 
     if (parser.isSet(addUser)) {
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
     options.certificateFile = parser.value(cert);
     options.keyFile = parser.value(key);
     options.company = parser.value(company);
-    options.threads = std::clamp(parser.value(threads).toInt(), 1, 64);
+    options.threads = std::clamp(parser.value(threads).toInt(), 1, 512);
+    options.readers = std::clamp(parser.value(readers).toInt(), 1, 64);
     options.sessionIdle = std::chrono::minutes(std::clamp(parser.value(idle).toInt(), 1, 24 * 60));
     installCjkFaces();
 

@@ -6,6 +6,7 @@
 #include "storage/batch_reading.h"
 #include "ui_text/ui_text.h"
 #include "web/web_escape.h"
+#include "web/store_readers.h"
 #include "web/web_pages.h"
 
 #include <QFile>
@@ -147,14 +148,6 @@ void sendHtml(httplib::Response& res, const QString& html, int status = 200) {
     res.set_content(bytes.constData(), std::size_t(bytes.size()), "text/html; charset=utf-8");
 }
 
-// A thread's connection to the store: opened at its first request, kept for the next ones, and
-// opened anew after a failure.
-struct ThreadConnection {
-    QString text;
-    std::unique_ptr<ScopedConnection> conn;
-};
-thread_local ThreadConnection threadConnection;
-
 }  // namespace
 
 bool loopbackHost(const QString& host) {
@@ -170,6 +163,7 @@ struct WebServer::Impl {
     int port = 0;
     bool login = false, tls = false;
     QString readText;
+    std::unique_ptr<StoreReaders> readers;
     Accounts accounts;
     LoginThrottle throttle;
     Sessions sessions;
@@ -179,19 +173,6 @@ struct WebServer::Impl {
 
     explicit Impl(WebOptions o)
         : options(std::move(o)), throttle(options.clock), sessions(options.clock, options.sessionIdle, options.sessionLongest) {}
-
-    // The store's connection of this thread; nullopt (error set) when it cannot be opened.
-    std::optional<QSqlDatabase> db(QString* error) {
-        ThreadConnection& t = threadConnection;
-        if (!t.conn || t.text != readText || !t.conn->db().isOpen()) {
-            t.conn.reset();
-            t.conn = openReadOnly(readText, options.timeoutSeconds, error);
-            t.text = readText;
-            if (!t.conn) return std::nullopt;
-        }
-        return t.conn->db();
-    }
-    void dropConnection() { threadConnection.conn.reset(); }
 
     std::optional<QString> user(const httplib::Request& req) {
         const std::string token = cookie(req, kSessionCookie);
@@ -213,7 +194,6 @@ struct WebServer::Impl {
 
     void unreadable(httplib::Response& res, const PageFrame& f, const QString& error) {
         std::fprintf(stderr, "varnot-web: the batch store could not be read: %s\n", qPrintable(error));
-        dropConnection();
         sendHtml(res, errorPage(f, uiText(kUnreadable)), 503);
     }
 
@@ -255,25 +235,29 @@ void WebServer::Impl::routes() {
     });
 
     s.Get("/", page([this](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
-        QString error;
-        const std::optional<QSqlDatabase> d = db(&error);
-        if (!d) return unreadable(res, f, error);
         const BatchSearch search = searchOf(req, kPageSize);
-        const BatchList list = searchBatches(*d, search);
-        if (!list.error.isEmpty()) return unreadable(res, f, list.error);
-        const QStringList specs = statisticsSpecificationsOn(*d, &error);
+        BatchList list;
+        QStringList specs;
+        const QString error = readers->read([&](QSqlDatabase& db) {
+            list = searchBatches(db, search);
+            if (!list.error.isEmpty()) return list.error;
+            QString e;
+            specs = statisticsSpecificationsOn(db, &e);
+            return e;
+        });
         if (!error.isEmpty()) return unreadable(res, f, error);
         sendHtml(res, batchListPage(f, search, list, specs));
     }));
 
     s.Get("/search.csv", page([this](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
-        QString error;
-        const std::optional<QSqlDatabase> d = db(&error);
-        if (!d) return unreadable(res, f, error);
         BatchSearch search = searchOf(req, kMostCsvRows);
         search.offset = 0;
-        const BatchList list = searchBatches(*d, search);
-        if (!list.error.isEmpty()) return unreadable(res, f, list.error);
+        BatchList list;
+        const QString error = readers->read([&](QSqlDatabase& db) {
+            list = searchBatches(db, search);
+            return list.error;
+        });
+        if (!error.isEmpty()) return unreadable(res, f, error);
         const QByteArray bytes = searchCsv(list);
         res.set_header("Content-Disposition", "attachment; filename=\"batches.csv\"");
         res.set_content(bytes.constData(), std::size_t(bytes.size()), "text/csv; charset=utf-8");
@@ -282,12 +266,13 @@ void WebServer::Impl::routes() {
     // A batch by its serial: the page, its CSV, its certificate.
     const auto withBatch = [this](auto&& then) {
         return page([this, then](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
-            QString error;
-            const std::optional<QSqlDatabase> d = db(&error);
-            if (!d) return unreadable(res, f, error);
             const QString serial = fromUtf8(req.get_param_value("serial"));
-            const BatchContents contents = BatchStore::readBatch(*d, serial);
-            if (!contents.error.isEmpty()) return unreadable(res, f, contents.error);
+            BatchContents contents;
+            const QString error = readers->read([&](QSqlDatabase& db) {
+                contents = BatchStore::readBatch(db, serial);
+                return contents.error;
+            });
+            if (!error.isEmpty()) return unreadable(res, f, error);
             if (!contents.batch) return sendHtml(res, errorPage(f, uiText(kNoBatch) + serial), 404);
             then(res, f, contents);
         });
@@ -321,11 +306,6 @@ void WebServer::Impl::routes() {
     }));
 
     s.Get("/statistics", page([this](const httplib::Request& req, httplib::Response& res, const PageFrame& f) {
-        QString error;
-        const std::optional<QSqlDatabase> d = db(&error);
-        if (!d) return unreadable(res, f, error);
-        const QStringList specs = statisticsSpecificationsOn(*d, &error);
-        if (!error.isEmpty()) return unreadable(res, f, error);
         StatisticsQuery q;
         q.spec = fromUtf8(req.get_param_value("spec")).left(64);
         q.from = formDate(fromUtf8(req.get_param_value("from")));
@@ -333,15 +313,24 @@ void WebServer::Impl::routes() {
         const QDate today = QDate::currentDate();
         if (!q.to.isValid()) q.to = today;
         if (!q.from.isValid()) q.from = q.to.addYears(-1);
+        QStringList specs;
+        SheetRecords read;
+        const bool chosen = !q.spec.trimmed().isEmpty();
+        const QString error = readers->read([&](QSqlDatabase& db) {
+            QString e;
+            specs = statisticsSpecificationsOn(db, &e);
+            if (e.isEmpty() && chosen) e = (read = readSheetRecordsOn(db, q.spec, q.from, q.to)).error;
+            return e;
+        });
+        if (!error.isEmpty()) return unreadable(res, f, error);
         std::optional<BatchStatistics> statistics;
         QString message;
-        if (q.spec.trimmed().isEmpty()) {
+        if (!chosen) {
             if (req.has_param("spec")) message = kNoSpec;
+        } else if (read.sheets.empty()) {
+            message = kNoResult;
         } else {
-            const SheetRecords read = readSheetRecordsOn(*d, q.spec, q.from, q.to);
-            if (!read.error.isEmpty()) return unreadable(res, f, read.error);
-            if (read.sheets.empty()) message = kNoResult;
-            else statistics = batchStatistics(read.sheets, std::nullopt);
+            statistics = batchStatistics(read.sheets, std::nullopt);
         }
         sendHtml(res, statisticsPage(f, q, specs, statistics, message));
     }));
@@ -397,6 +386,7 @@ QString WebServer::start() {
     d.readText = readOnlyConnectionText(o.source, o.timeoutSeconds, &error);
     if (d.readText.isEmpty()) return QStringLiteral("the batch store cannot be reached: ") + error;
     if (!openReadOnly(d.readText, o.timeoutSeconds, &error)) return QStringLiteral("the batch store cannot be read: ") + error;
+    d.readers = std::make_unique<StoreReaders>(d.readText, o.timeoutSeconds, o.readers);
 
     d.tls = !o.certificateFile.isEmpty() || !o.keyFile.isEmpty();
     if (d.tls) {
@@ -413,6 +403,8 @@ QString WebServer::start() {
     s.set_payload_max_length(kMostBody);
     s.set_read_timeout(5, 0);
     s.set_write_timeout(10, 0);
+    // A thread serves one connection while it is kept alive: there are threads enough for every
+    // client of a plant, each waiting on the store's readers for its reads.
     s.set_keep_alive_max_count(100);
     s.set_keep_alive_timeout(5);
     httplib::Headers headers = {

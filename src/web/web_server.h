@@ -24,7 +24,8 @@ struct WebOptions {
     bool requireLogin = false;
     QString certificateFile, keyFile;  // TLS when both are given
     QString company;                   // the company line of certificates
-    int threads = 8;
+    int threads = 64;  // answering requests (each holds a connection while it is kept alive)
+    int readers = 4;   // reading the store, each on a connection of its own
     std::chrono::seconds sessionIdle{30 * 60}, sessionLongest{12 * 3600};
     Clock clock = [] { return std::chrono::steady_clock::now(); };
 };

@@ -224,6 +224,7 @@ TEST_P(WebView, HostileTextsComeBackEscaped) {
         ASSERT_EQ(r->status, 200);
         EXPECT_TRUE(body(r).contains(QStringLiteral("<h1 id=\"serial\">") + web::escaped(serial) + QStringLiteral("</h1>")));
         EXPECT_TRUE(noRawMarkup(body(r), serial));
+        EXPECT_EQ(body(r).count(QStringLiteral("<polyline")), 6);  // its curves read whatever the serial holds
         r = get("/batch?serial=" + web::queryValue(other).toStdString());
         EXPECT_TRUE(body(r).contains(web::escaped(QStringLiteral("线别：") + text)));
         EXPECT_TRUE(noRawMarkup(body(r), text));
