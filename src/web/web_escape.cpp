@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace varnot::web {
 
 namespace {
@@ -51,6 +53,8 @@ QString csvText(const QString& text) {
 }
 
 QByteArray utf8(const QString& text) {
+    // Written as it is unless it holds what is no text (then copied and mended).
+    if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate() || c.isNull(); })) return text.toUtf8();
     QString clean = text;
     for (qsizetype i = 0; i < clean.size(); ++i) {
         if (clean[i].isHighSurrogate() && i + 1 < clean.size() && clean[i + 1].isLowSurrogate()) {

@@ -146,6 +146,7 @@ QString batchPage(const PageFrame& frame, const BatchContents& contents) {
     const Certificate cert = certificateOf(contents, QString(), QDate::currentDate());
     const QString serial = cert.batch.serial;
     QString c = QStringLiteral("<h1 id=\"serial\">%1</h1>").arg(escaped(serial));
+    c.reserve(32768);
     c += QStringLiteral("<ul class=\"fields\" id=\"fields\">");
     QStringList lines = certificateFieldLines(cert);
     lines.removeLast();  // the certificate's own date

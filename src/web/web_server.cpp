@@ -21,6 +21,8 @@
 #include <deque>
 #include <mutex>
 
+#include <sys/socket.h>
+
 namespace varnot::web {
 
 namespace {
@@ -96,6 +98,13 @@ private:
     bool shutdown_ = false;
 };
 
+// A server whose listening socket can be reached (to widen its backlog).
+template <typename Server>
+struct Listening : Server {
+    using Server::Server;
+    int socket() const { return int(this->svr_sock_); }
+};
+
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 std::string cookie(const httplib::Request& req, const char* name) {
@@ -135,9 +144,11 @@ UiLanguage languageOf(const httplib::Request& req) {
 
 // The page's own path and query without the language, for the language switch.
 QString pathWithoutLanguage(const httplib::Request& req) {
+    // The log-in form's fields stay out of links.
+    if (req.path == "/login") return QStringLiteral("/login");
     QStringList parts;
     for (const auto& [key, value] : req.params)
-        if (key != "lang" && key != "password") parts << queryValue(fromUtf8(key)) + u'=' + queryValue(fromUtf8(value));
+        if (key != "lang") parts << queryValue(fromUtf8(key)) + u'=' + queryValue(fromUtf8(value));
     const QString path = fromUtf8(req.path);
     return parts.isEmpty() ? path : path + u'?' + parts.join(u'&');
 }
@@ -390,12 +401,12 @@ QString WebServer::start() {
 
     d.tls = !o.certificateFile.isEmpty() || !o.keyFile.isEmpty();
     if (d.tls) {
-        auto ssl = std::make_unique<httplib::SSLServer>(QFile::encodeName(o.certificateFile).constData(),
+        auto ssl = std::make_unique<Listening<httplib::SSLServer>>(QFile::encodeName(o.certificateFile).constData(),
                                                         QFile::encodeName(o.keyFile).constData());
         if (!ssl->is_valid()) return QStringLiteral("the TLS certificate or key cannot be used");
         d.server = std::move(ssl);
     } else {
-        d.server = std::make_unique<httplib::Server>();
+        d.server = std::make_unique<Listening<httplib::Server>>();
     }
     httplib::Server& s = *d.server;
     const int threads = std::max(o.threads, 1);
@@ -409,8 +420,7 @@ QString WebServer::start() {
     s.set_keep_alive_timeout(5);
     httplib::Headers headers = {
         {"Content-Security-Policy",
-         "default-src 'none'; style-src 'self'; img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; "
-         "base-uri 'none'"},
+         "default-src 'none'; style-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'"},
         {"X-Content-Type-Options", "nosniff"},
         {"X-Frame-Options", "DENY"},
         {"Referrer-Policy", "no-referrer"},
@@ -459,6 +469,10 @@ QString WebServer::start() {
         if (!s.bind_to_port(host, o.port)) return QStringLiteral("cannot listen on %1:%2").arg(o.host).arg(o.port);
         d.port = o.port;
     }
+    // The library listens with a backlog of 5 connections: clients connecting at once beyond it
+    // would wait for their connection attempt to be repeated, a second or more. Widened.
+    const int socket = d.tls ? static_cast<Listening<httplib::SSLServer>&>(s).socket() : static_cast<Listening<httplib::Server>&>(s).socket();
+    ::listen(socket, SOMAXCONN);
     d.listening = std::thread([&s] { s.listen_after_bind(); });
     return {};
 }

@@ -36,11 +36,15 @@ QString line(QPointF a, QPointF b, const QString& stroke, const char* extra = ""
 }
 
 QString polyline(const std::vector<QPointF>& points, const QString& stroke, const char* extra = "") {
-    QString p;
-    p.reserve(qsizetype(points.size()) * 12);
-    for (const QPointF& at : points) p += num(at.x()) + u',' + num(at.y()) + u' ';
-    return QStringLiteral("<polyline fill=\"none\" stroke=\"%1\" points=\"%2\"%3/>")
-        .arg(stroke, p.trimmed(), QString::fromLatin1(extra));
+    QString p = QStringLiteral("<polyline fill=\"none\" stroke=\"") + stroke + QStringLiteral("\" points=\"");
+    p.reserve(p.size() + qsizetype(points.size()) * 12 + 64);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i) p += u' ';
+        p += num(points[i].x());
+        p += u',';
+        p += num(points[i].y());
+    }
+    return p + u'"' + QString::fromLatin1(extra) + QStringLiteral("/>");
 }
 
 QString tickText(double v) {
@@ -69,6 +73,7 @@ QString curveSvg(const std::vector<double>& values, int samples, double vf, cons
     constexpr int kWidth = 300, kHeight = 220;
     const QRectF area(48, 22, kWidth - 48 - 12, kHeight - 22 - 40);
     QString svg = svgOpen(kWidth, kHeight, caption);
+    svg.reserve(8192);
     svg += text(area.left(), 14, caption);
     svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"none\" stroke=\"#000\"/>")
                .arg(num(area.left()), num(area.top()), num(area.width()), num(area.height()));
