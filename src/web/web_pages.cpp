@@ -33,6 +33,7 @@ const QString kLogout = QStringLiteral("退出登录");
 const QString kUser = QStringLiteral("用户名");
 const QString kPassword = QStringLiteral("密码");
 const QString kNoSpec = QStringLiteral("请选择规格！");
+const QString kLimit = QStringLiteral("升压时间指标：");
 const QString kError = QStringLiteral("错误");
 const QString kChinese = QStringLiteral("中文");
 const std::array<QString, 7> kListColumns = {QStringLiteral("编号"),   QStringLiteral("规格"),  QStringLiteral("VF值"),
@@ -191,8 +192,10 @@ QString statisticsPage(const PageFrame& frame, const StatisticsQuery& query, con
     QString c = QStringLiteral("<h1>%1</h1>").arg(t(kStatistics));
     c += QStringLiteral("<form method=\"get\" action=\"/statistics\" class=\"search\">"
                         "<label>%1 <select name=\"spec\">%2</select></label> %3 "
-                        "<button type=\"submit\" id=\"statistics\">%4</button></form>")
-             .arg(t(kSpec), specOptions(specs, query.spec, true), dateFields(query.from, query.to), t(kQuery));
+                        "<label>%4 <input type=\"text\" name=\"limit\" value=\"%5\" size=\"6\" maxlength=\"16\"></label> "
+                        "<button type=\"submit\" id=\"statistics\">%6</button></form>")
+             .arg(t(kSpec), specOptions(specs, query.spec, true), dateFields(query.from, query.to), t(kLimit),
+                  escaped(query.limit), t(kQuery));
     if (!message.isEmpty()) c += QStringLiteral("<p class=\"empty\">%1</p>").arg(escaped(uiText(message)));
     if (statistics && !statistics->serials.isEmpty()) {
         const BatchStatistics& s = *statistics;

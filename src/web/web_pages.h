@@ -41,6 +41,7 @@ QString batchPage(const PageFrame& frame, const BatchContents& contents);
 struct StatisticsQuery {
     QString spec;
     QDate from, to;
+    QString limit;  // the rise-time limit (升压时间指标) the fail share judges Tr by; empty: none
 };
 QString statisticsPage(const PageFrame& frame, const StatisticsQuery& query, const QStringList& specs,
                        const std::optional<BatchStatistics>& statistics, const QString& message);

@@ -1,5 +1,6 @@
 #include "web/web_server.h"
 
+#include "common/text_number.h"
 #include "report/certificate_layout.h"
 #include "report/report_output.h"
 #include "statistics/statistics_source.h"
@@ -44,6 +45,7 @@ const QString kUnreadable = QStringLiteral("批次数据库无法读取");
 const QString kNoPage = QStringLiteral("页面不存在");
 const QString kNoResult = QStringLiteral("没有符合条件的查询结果！");
 const QString kNoSpec = QStringLiteral("请选择规格！");
+const QString kBadLimit = QStringLiteral("升压时间指标必须是数字！");
 
 const char kStyle[] = R"css(body{font-family:"Noto Sans CJK SC","WenQuanYi Micro Hei",sans-serif;margin:0;color:#111}
 nav{background:#234;padding:.5em 1em}nav a,nav span{color:#fff;margin-right:1em}nav .lang{float:right}
@@ -321,6 +323,8 @@ void WebServer::Impl::routes() {
         q.spec = fromUtf8(req.get_param_value("spec")).left(64);
         q.from = formDate(fromUtf8(req.get_param_value("from")));
         q.to = formDate(fromUtf8(req.get_param_value("to")));
+        q.limit = fromUtf8(req.get_param_value("limit")).trimmed().left(16);
+        const std::optional<double> limit = toDouble(q.limit);
         const QDate today = QDate::currentDate();
         if (!q.to.isValid()) q.to = today;
         if (!q.from.isValid()) q.from = q.to.addYears(-1);
@@ -338,10 +342,12 @@ void WebServer::Impl::routes() {
         QString message;
         if (!chosen) {
             if (req.has_param("spec")) message = kNoSpec;
+        } else if (!q.limit.isEmpty() && !limit) {
+            message = kBadLimit;
         } else if (read.sheets.empty()) {
             message = kNoResult;
         } else {
-            statistics = batchStatistics(read.sheets, std::nullopt);
+            statistics = batchStatistics(read.sheets, limit);
         }
         sendHtml(res, statisticsPage(f, q, specs, statistics, message));
     }));

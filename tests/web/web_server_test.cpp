@@ -184,6 +184,11 @@ TEST_P(WebView, StatisticsOfAGradeAsSvgCharts) {
     EXPECT_EQ(html.count(QStringLiteral("<svg ")), 4);
     EXPECT_EQ(html.count(QStringLiteral("<circle")), 12);  // 3 batches on 4 charts
     EXPECT_TRUE(html.contains(QStringLiteral("UCL")));
+    // Judged on VF alone, then with the rise-time limit: sheets 4 to 6 (Tr 44 to 46) over 43.5.
+    EXPECT_TRUE(html.contains(QStringLiteral("不合格：0/18片（0.0%）")));
+    const QString limited = body(get("/statistics?spec=KDA-380VF&from=2026-06-01&to=2026-06-03&limit=43.5"));
+    EXPECT_TRUE(limited.contains(QStringLiteral("不合格：9/18片（50.0%）"))) << limited.toStdString();
+    EXPECT_TRUE(body(get("/statistics?spec=KDA-380VF&limit=abc")).contains(QStringLiteral("升压时间指标必须是数字！")));
     EXPECT_TRUE(body(get("/statistics?spec=NONE")).contains(QStringLiteral("没有符合条件的查询结果！")));
 }
 
