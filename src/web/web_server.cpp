@@ -10,7 +10,9 @@
 #include "web/store_readers.h"
 #include "web/web_pages.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTemporaryDir>
 
@@ -177,7 +179,11 @@ struct WebServer::Impl {
     bool login = false, tls = false;
     QString readText;
     std::unique_ptr<StoreReaders> readers;
-    Accounts accounts;
+    // The accounts as last read, and the file's time and size then.
+    std::mutex accountsMutex;
+    std::shared_ptr<const Accounts> accounts;
+    QDateTime accountsRead;
+    qint64 accountsSize = -1;
     LoginThrottle throttle;
     Sessions sessions;
     QTemporaryDir scratch;
@@ -186,6 +192,25 @@ struct WebServer::Impl {
 
     explicit Impl(WebOptions o)
         : options(std::move(o)), throttle(options.clock), sessions(options.clock, options.sessionIdle, options.sessionLongest) {}
+
+    // The accounts, read again when the file changed since (an account added while serving); a
+    // file that cannot be read keeps the accounts read before.
+    std::shared_ptr<const Accounts> currentAccounts() {
+        const std::lock_guard lock(accountsMutex);
+        const QFileInfo file(options.accountsFile);
+        if (file.lastModified() != accountsRead || file.size() != accountsSize) {
+            QString error;
+            auto read = std::make_shared<const Accounts>(Accounts::load(options.accountsFile, &error));
+            if (error.isEmpty()) {
+                accounts = std::move(read);
+                accountsRead = file.lastModified();
+                accountsSize = file.size();
+            } else {
+                std::fprintf(stderr, "varnot-web: the accounts stay as they were: %s\n", qPrintable(error));
+            }
+        }
+        return accounts;
+    }
 
     std::optional<QString> user(const httplib::Request& req) {
         const std::string token = cookie(req, kSessionCookie);
@@ -365,7 +390,7 @@ void WebServer::Impl::routes() {
             return sendHtml(res, loginPage(f, uiText(kTooMany.arg(seconds))), 429);
         }
         const QString name = fromUtf8(req.get_param_value("user"));
-        if (!accounts.verify(name, req.get_param_value("password"))) {
+        if (!currentAccounts()->verify(name, req.get_param_value("password"))) {
             throttle.failed(address);
             return sendHtml(res, loginPage(f, uiText(kWrongLogin)), 401);
         }
@@ -395,9 +420,10 @@ QString WebServer::start() {
     d.login = o.requireLogin || !loopbackHost(o.host);
     if (d.login) {
         QString error;
-        d.accounts = Accounts::load(o.accountsFile, &error);
+        const Accounts first = Accounts::load(o.accountsFile, &error);
         if (!error.isEmpty()) return error;
-        if (d.accounts.empty()) return QStringLiteral("no accounts in %1 (add one with --add-user)").arg(o.accountsFile);
+        if (first.empty()) return QStringLiteral("no accounts in %1 (add one with --add-user)").arg(o.accountsFile);
+        d.currentAccounts();
     }
     QString error;
     d.readText = readOnlyConnectionText(o.source, o.timeoutSeconds, &error);

@@ -323,6 +323,10 @@ TEST_P(WebView, OffLoopbackEveryPageNeedsALogin) {
     // Idle past its time, the session is over.
     clock.seconds += 30 * 60;
     EXPECT_EQ(get("/", {{"Cookie", session}})->status, 303);
+    // An account added while serving may log in.
+    accounts(QStringLiteral("auditor"), "other horse");
+    r = client->Post("/login", httplib::Params{{"user", "auditor"}, {"password", "other horse"}});
+    EXPECT_EQ(r->status, 303);
 }
 
 // The store is read through a connection that cannot write, whatever the source allows.
