@@ -7,7 +7,10 @@ include(GNUInstallDirs)
 
 set(VARNOT_PACKAGE_NAME varnot-console)
 
-install(TARGETS varnot-console varnot-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS varnot-console varnot-sim varnot-web RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The web view's service, installed disabled (nothing here enables it); it starts only once its
+# accounts and TLS files exist.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/varnot-web.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/varnot-console.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/varnot-console.svg
@@ -32,8 +35,9 @@ serial port or Ethernet, plots and judges each channel, stores the tests in
 local SQLite databases and the foil batches in the ODBC data source named
 result, queries and prints them. On first start a user without a data source
 result gets one of their own on the SQLite ODBC driver. Includes varnot-sim, a
-simulated instrument on a pseudo-terminal or TCP port, and the operator's
-guide.")
+simulated instrument on a pseudo-terminal or TCP port, the operator's guide,
+and varnot-web, a read-only web view of the batch store with its systemd
+service (disabled until configured).")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, fonts-wqy-microhei, libqt6sql6-odbc, \
 libqt6sql6-sqlite, odbcinst, libsqliteodbc, qt6-translations-l10n")

@@ -14,6 +14,8 @@ VARNOT_PACKAGES=(
   postgresql odbc-postgresql
   qt6-charts-dev libqt6opengl6-dev
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
+  libcpp-httplib-dev libsodium-dev openssl
+  chromium chromium-driver python3-selenium
 )
 
 # What scripts/fuzz needs besides: clang and its libFuzzer and sanitizer runtimes.

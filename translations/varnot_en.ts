@@ -1991,5 +1991,89 @@ Reason: </translation>
         <source>未记录</source>
         <translation>not recorded</translation>
     </message>
+    <message>
+        <source>批次查询</source>
+        <translation>Batch search</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>合格证PDF</source>
+        <translation>Certificate (PDF)</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>退出登录</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>规格</source>
+        <translation>Specification</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>线别</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>IQ编号</source>
+        <translation>IQ number</translation>
+    </message>
+    <message>
+        <source>片数</source>
+        <translation>Sheets</translation>
+    </message>
+    <message>
+        <source>登录尝试过多，请%1秒后再试</source>
+        <translation>Too many log-in attempts; try again in %1 s</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>Wrong user name or password</translation>
+    </message>
+    <message>
+        <source>批次不存在：</source>
+        <translation>No such batch: </translation>
+    </message>
+    <message>
+        <source>批次数据库无法读取</source>
+        <translation>The batch database cannot be read</translation>
+    </message>
+    <message>
+        <source>页面不存在</source>
+        <translation>No such page</translation>
+    </message>
 </context>
 </TS>

@@ -29,28 +29,42 @@ std::optional<double> number(const QVariant& v) {
 }  // namespace
 
 QStringList statisticsSpecifications(const BatchStore& store, QString* error) {
-    QStringList specs;
     ScopedConnection conn(kOdbc, store.connectionText(), BatchStore::connectOptions(store.timeoutSeconds()));
-    QString e = openScreen(conn);
-    if (e.isEmpty()) {
-        QSqlQuery query(conn.db());
-        query.setForwardOnly(true);
-        if (query.exec(QStringLiteral("SELECT Speci FROM Criterion UNION SELECT Speci FROM Whole_Parameter "
-                                      "WHERE Speci IS NOT NULL ORDER BY 1"))) {
-            while (query.next()) specs << query.value(0).toString();
-        } else {
-            e = failure(query);
-        }
+    if (QString e = openScreen(conn); !e.isEmpty()) {
+        if (error) *error = e;
+        return {};
+    }
+    return statisticsSpecificationsOn(conn.db(), error);
+}
+
+QStringList statisticsSpecificationsOn(QSqlDatabase db, QString* error) {
+    QStringList specs;
+    QString e;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT Speci FROM Criterion UNION SELECT Speci FROM Whole_Parameter "
+                                  "WHERE Speci IS NOT NULL ORDER BY 1"))) {
+        while (query.next()) specs << query.value(0).toString();
+    } else {
+        e = failure(query);
     }
     if (error) *error = e;
     return e.isEmpty() ? specs : QStringList();
 }
 
 SheetRecords readSheetRecords(const BatchStore& store, const QString& spec, QDate from, QDate to) {
-    SheetRecords out;
     ScopedConnection conn(kOdbc, store.connectionText(), BatchStore::connectOptions(store.timeoutSeconds()));
-    if (out.error = openScreen(conn); !out.error.isEmpty()) return out;
-    QSqlQuery query(conn.db());
+    if (QString e = openScreen(conn); !e.isEmpty()) {
+        SheetRecords out;
+        out.error = e;
+        return out;
+    }
+    return readSheetRecordsOn(conn.db(), spec, from, to);
+}
+
+SheetRecords readSheetRecordsOn(QSqlDatabase db, const QString& spec, QDate from, QDate to) {
+    SheetRecords out;
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     // One row a batch: its sheets side by side (Tr 1..6, TV 1..6) and which of them are stored,

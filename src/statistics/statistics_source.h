@@ -12,6 +12,8 @@ namespace varnot {
 
 // The grades of the list table and those of stored batches, each once, in order.
 QStringList statisticsSpecifications(const BatchStore& store, QString* error = nullptr);
+// The same on a connection that is open already, the tables taken as they are.
+QStringList statisticsSpecificationsOn(QSqlDatabase db, QString* error = nullptr);
 
 struct SheetRecords {
     std::vector<SheetRecord> sheets;  // by date, serial and sheet number
@@ -21,5 +23,6 @@ struct SheetRecords {
 // The sheets of the batches of grade `spec` (trimmed, compared exactly) whose date lies between
 // `from` and `to`, both days included.
 SheetRecords readSheetRecords(const BatchStore& store, const QString& spec, QDate from, QDate to);
+SheetRecords readSheetRecordsOn(QSqlDatabase db, const QString& spec, QDate from, QDate to);
 
 }  // namespace varnot

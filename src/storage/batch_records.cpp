@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDriver>
+#include <QStringTokenizer>
 
 namespace varnot {
 
@@ -60,6 +62,58 @@ QString inTransaction(QSqlDatabase db, Work&& work) {
     return error;
 }
 
+// The samples of a curve row written out whole by the server, "(serial,sheet,v0,v1,...)": the
+// fields by position as the column-by-column read takes them, a NULL as nothing between two
+// commas, the serial quoted when it holds a comma, a quote, a parenthesis or a blank. Reads the
+// samples after the first two fields up to the first NULL; false when the text is not such a row.
+bool samplesOfRowText(QStringView row, std::vector<double>& values) {
+    if (!row.startsWith(u'(') || !row.endsWith(u')')) return false;
+    row = row.mid(1, row.size() - 2);
+    qsizetype at = 0;
+    // The serial: quoted ("" and \" inside) or plain up to its comma.
+    if (at < row.size() && row[at] == u'"') {
+        for (++at; at < row.size(); ++at) {
+            if (row[at] == u'\\') ++at;
+            else if (row[at] == u'"' && at + 1 < row.size() && row[at + 1] == u'"') ++at;
+            else if (row[at] == u'"') break;
+        }
+        ++at;
+    } else {
+        while (at < row.size() && row[at] != u',') ++at;
+    }
+    if (at >= row.size() || row[at] != u',') return false;
+    const qsizetype sheetEnd = row.indexOf(u',', at + 1);
+    if (sheetEnd < 0) return true;  // no sample columns
+    for (const QStringView item : QStringTokenizer(row.mid(sheetEnd + 1), u',')) {
+        bool ok = false;
+        const double v = item.toDouble(&ok);
+        if (!ok) break;
+        values.push_back(v);
+    }
+    return true;
+}
+
+// On a server each curve row comes as one text: the driver hands over 1500 columns one by one,
+// and a statement naming them all takes the server longer to plan than to run, both at many times
+// the cost of the server writing the row out whole.
+bool readCurvesAsRowText(QSqlDatabase db, const QString& serial, BatchContents& out) {
+    if (!db.driver() || db.driver()->dbmsType() != QSqlDriver::PostgreSQL) return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!execBound(query, QStringLiteral("SELECT c.NumCurve, c::text FROM Curve c WHERE UPPER(c.SerNum) = UPPER(?)"), {serial}))
+        return false;
+    std::vector<StoredCurve> curves;
+    while (query.next()) {
+        StoredCurve curve;
+        curve.number = query.value(0).toInt();
+        if (!samplesOfRowText(query.value(1).toString(), curve.values)) return false;
+        curves.push_back(std::move(curve));
+    }
+    if (query.lastError().isValid()) return false;
+    out.curves = std::move(curves);
+    return true;
+}
+
 }  // namespace
 
 std::optional<BatchFields> BatchStore::findBatch(const QString& serial, QString* error) {
@@ -84,17 +138,35 @@ std::optional<BatchFields> BatchStore::findBatch(const QString& serial, QString*
 }
 
 BatchContents BatchStore::loadBatch(const QString& serial) {
-    BatchContents out;
-    const QString s = batchSerial(serial);
-    out.batch = findBatch(s, &out.error);
-    if (!out.batch) return out;
     ScreenConnection conn(*this);
     if (!conn.ok()) {
+        BatchContents out;
         out.error = conn.error();
         return out;
     }
+    return readBatch(conn.db(), serial);
+}
+
+BatchContents BatchStore::readBatch(QSqlDatabase db, const QString& serial) {
+    BatchContents out;
+    const QString s = batchSerial(serial);
     {
-        QSqlQuery query(conn.db());
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT SerNum,Speci,VF,Length,Area,Weight,IQNum,PLNum,NodeNum FROM Whole_Parameter") +
+                            kWhereSerial;
+        if (!execBound(query, sql, {s})) {
+            out.error = failure(query);
+            return out;
+        }
+        if (!query.next()) return out;
+        BatchFields b;
+        QString* fields[] = {&b.serial, &b.spec, &b.vf, &b.length, &b.area, &b.weight, &b.iq, &b.line, &b.joints};
+        for (int i = 0; i < 9; ++i) *fields[i] = panelText(query.value(i));
+        out.batch = b;
+    }
+    {
+        QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!execBound(query, QStringLiteral("SELECT * FROM Part_Parameter") + kWhereSerial, {s})) {
             out.error = failure(query);
@@ -121,17 +193,20 @@ BatchContents BatchStore::loadBatch(const QString& serial) {
             out.sheets.push_back(sheet);
         }
     }
+    if (readCurvesAsRowText(db, s, out)) return out;
+    out.curves.clear();
     // The curves: whatever columns a row has, read by position up to its first NULL.
-    QSqlQuery query(conn.db());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!execBound(query, QStringLiteral("SELECT * FROM Curve") + kWhereSerial, {s})) {
         out.curveError = failure(query);
         return out;
     }
+    // The columns counted once: a record describes every one of them anew.
+    const int columns = query.record().count();
     while (query.next()) {
         StoredCurve curve;
         curve.number = query.value(1).toInt();
-        const int columns = query.record().count();
         for (int c = 2; c < columns; ++c) {
             const std::optional<double> v = number(query.value(c));
             if (!v) break;

@@ -152,6 +152,9 @@ public:
     // reading the batch or its sheets is `error`; the curves are read apart and a failure there
     // only leaves them out (`curveError`).
     BatchContents loadBatch(const QString& serial);
+    // The same read on a connection that is open already, without making sure of the tables (a
+    // reader that may not write reads them as they are).
+    static BatchContents readBatch(QSqlDatabase db, const QString& serial);
     // The whole-batch fields of the screen: inserted (ProDate = today, Pace 1000, Conner "OQC")
     // when the serial is not stored, else its row updated (ProDate, Pace, Conner kept), in one
     // transaction. Checked as storeSheet checks the batch; nothing is written when refused.

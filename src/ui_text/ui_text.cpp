@@ -196,7 +196,44 @@ bool setUiLanguage(UiLanguage language) {
     return true;
 }
 
+namespace {
+
+// The language of this thread (ThreadUiLanguage): -1 none, else a UiLanguage.
+thread_local int threadLanguage = -1;
+
+// The English texts of threads that ask for them: a translator of their own, not installed in the
+// application, so the process's language stays as it is. Read-only once made.
+struct SharedEnglish {
+    QTranslator translator;
+    TextMatcher matcher;
+    SharedEnglish() {
+        // Without it every text stays Chinese, as setUiLanguage leaves them when it fails.
+        if (!translator.load(QStringLiteral(":/i18n/varnot_en.qm"))) qWarning("the English translation cannot be loaded");
+        matcher = TextMatcher(sourceTexts(), [this](const QString& source) {
+            const QString t = translator.translate(kContext, source.toUtf8().constData());
+            return t.isEmpty() ? source : t;
+        });
+    }
+};
+
+const SharedEnglish& sharedEnglish() {
+    static const SharedEnglish e;
+    return e;
+}
+
+}  // namespace
+
+ThreadUiLanguage::ThreadUiLanguage(UiLanguage language) : previous_(threadLanguage) {
+    threadLanguage = int(language);
+}
+
+ThreadUiLanguage::~ThreadUiLanguage() { threadLanguage = previous_; }
+
 QString uiText(const QString& text) {
+    if (threadLanguage >= 0) {
+        if (threadLanguage == int(UiLanguage::Chinese) || text.isEmpty()) return text;
+        return sharedEnglish().matcher.translate(text);
+    }
     const std::unique_ptr<English>& e = english();
     if (!e || text.isEmpty()) return text;
     return e->matcher.translate(text);

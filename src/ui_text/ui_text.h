@@ -24,6 +24,21 @@ UiLanguage chooseUiLanguage(const QString& option, const QLocale& system);
 bool setUiLanguage(UiLanguage language);
 UiLanguage uiLanguage();
 
+// The language of uiText() on the calling thread while this lives, whatever the process's
+// language: a program answering each request in the language it asks for (the web view) sets it
+// around each answer. The English translation is loaded once, on first use, and shared by all
+// threads.
+class ThreadUiLanguage {
+public:
+    explicit ThreadUiLanguage(UiLanguage language);
+    ~ThreadUiLanguage();
+    ThreadUiLanguage(const ThreadUiLanguage&) = delete;
+    ThreadUiLanguage& operator=(const ThreadUiLanguage&) = delete;
+
+private:
+    int previous_;
+};
+
 // A text on its way to the screen, in the current language. Texts made of parts ("…：<path>",
 // "第3路开始") are translated part by part; paths, numbers and any text without a Chinese
 // character pass unchanged.
