@@ -99,7 +99,11 @@ QString curveSvg(const std::vector<double>& values, int samples, double vf, cons
     svg += text(area.center().x(), kHeight - 6, uiText(QStringLiteral("时间(S)")), "middle");
     svg += QStringLiteral("<text x=\"12\" y=\"%1\" text-anchor=\"middle\" transform=\"rotate(-90 12 %1)\">%2</text>")
                .arg(num(area.center().y()), escaped(uiText(QStringLiteral("电压(V)"))));
-    const std::vector<QPointF> points = certificateCurvePoints(values, samples, vf, area);
+    std::vector<QPointF> points;
+    points.reserve(values.size());
+    for (std::size_t j = 0; j < values.size(); ++j)
+        points.emplace_back(area.left() + area.width() * double(j) / across,
+                            area.bottom() - std::clamp(values[j] / full, 0.0, 1.0) * area.height());
     if (points.size() >= 2) svg += polyline(points, colourText(colour), " stroke-width=\"1.5\"");
     return svg + QStringLiteral("</svg>");
 }

@@ -93,9 +93,11 @@ TEST_P(CutTexts, NoTextIsWiderThanItsWidget) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->calibrationWindow()));
     cut << cutTexts(window->historyWindow()) << cutTexts(window->calibrationWindow());
     HistoryDatabase database(dir.path());
-    RecordGridModel grid(database);
+    DirectGridReader reader(database);
+    RecordGridModel grid(reader);
+    StoreWorker worker;
     for (const TestKind kind : {TestKind::TV, TestKind::Leakage, TestKind::Electrolyte}) {
-        ModifyWindow modify(kind, grid, std::nullopt, database, prompter, window->historyWindow());
+        ModifyWindow modify(kind, grid, std::nullopt, worker, dir.path(), prompter, window->historyWindow());
         modify.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&modify));
         cut << cutTexts(&modify);
