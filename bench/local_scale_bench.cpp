@@ -8,8 +8,10 @@
 //  - the duplicate check of a start < 1 ms;
 //  - what a start reads of the file (the older layout's tables left to move) no slower than on an
 //    empty file.
-// Also printed: a file of 100 000 tests in the older layout (a curve table per test): the first
-// screen on a new connection before the move, and the whole move into the shared curve table.
+// Also printed: a file of 20 000 tests in the older layout (a curve table per test): the first
+// screen on a new connection before the move, and the whole move into the shared curve table in
+// the console's steps. (Making or dropping a table reads the whole schema, so a file of 100 000
+// such tables takes hours to write: the figures are taken at 20 000 and grow with the square.)
 #include "history/record_display.h"
 #include "history/record_grid.h"
 #include "storage/local_records.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr int kStored = 100000;
 constexpr int kSamples = 30;
 constexpr int kScreenRows = 40;
+constexpr int kOldStored = 20000;
 
 QTemporaryDir& scratch() {
     static QTemporaryDir dir;
@@ -82,10 +85,10 @@ QString oldFolder() {
     QElapsedTimer made;
     made.start();
     std::vector<StoredTest> tests;
-    for (int i = 0; i < kStored; ++i) tests.push_back(tvTest(QStringLiteral("T%1HL").arg(i), i, 5));
+    for (int i = 0; i < kOldStored; ++i) tests.push_back(tvTest(QStringLiteral("T%1HL").arg(i), i, 5));
     if (QString e = testing::writeOldLayout(LocalRecords(folder).filePath(TestKind::TV), tests); !e.isEmpty())
         std::fprintf(stderr, "fixture: %s\n", qPrintable(e));
-    std::fprintf(stderr, "fixture: %d tests in the older layout written in %.1f s\n", kStored, made.elapsed() / 1000.0);
+    std::fprintf(stderr, "fixture: %d tests in the older layout written in %.1f s\n", kOldStored, made.elapsed() / 1000.0);
     return folder;
 }
 
@@ -93,19 +96,19 @@ HistoryQuery allMatching() {
     return {TestKind::TV, QStringLiteral("化成电压"), QStringLiteral(">"), QStringLiteral("0"), {}};
 }
 
-void firstScreen(benchmark::State& state, RecordGridModel& model) {
+void firstScreen(benchmark::State& state, RecordGridModel& model, int stored = kStored) {
     const auto found = model.run(allMatching());
-    if (!found || *found < kStored) state.SkipWithError("wrong count");
+    if (!found || *found < stored) state.SkipWithError("wrong count");
     for (int r = 0; r < std::min(kScreenRows, model.rowCount()); ++r)
         for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.index(r, c).data());
 }
 
-void BM_FirstScreenOnANewConnection(benchmark::State& state, const QString& folder) {
+void BM_FirstScreenOnANewConnection(benchmark::State& state, const QString& folder, int stored) {
     for (auto _ : state) {
         HistoryDatabase db(folder);
         DirectGridReader reader(db);
         RecordGridModel model(reader);
-        firstScreen(state, model);
+        firstScreen(state, model, stored);
     }
 }
 
@@ -217,7 +220,7 @@ void BM_MoveTheOlderLayout(benchmark::State& state) {
         qint64 moved = 0;
         int steps = 0;
         for (;;) {
-            const LayoutStep s = moveOldCurves(file, 200);
+            const LayoutStep s = moveOldCurves(file, 200, 5000, 250);
             if (!s.error.isEmpty()) {
                 state.SkipWithError(qPrintable(s.error));
                 return;
@@ -240,7 +243,7 @@ int main(int argc, char** argv) {
     using namespace varnot;
     const auto ms = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
     ms(benchmark::RegisterBenchmark("LocalScale/FirstScreenOnANewConnection/100000", [](benchmark::State& s) {
-        BM_FirstScreenOnANewConnection(s, bigFolder());
+        BM_FirstScreenOnANewConnection(s, bigFolder(), kStored);
     }));
     ms(benchmark::RegisterBenchmark("LocalScale/FirstScreenAfterASave/100000", BM_FirstScreenAfterASave));
     ms(benchmark::RegisterBenchmark("LocalScale/DisplayStoredTest6000/100000", BM_DisplayStoredTest6000));
@@ -251,10 +254,10 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     ms(benchmark::RegisterBenchmark("LocalScale/StartUpRead/Empty", [](benchmark::State& s) { BM_StartUpRead(s, false); }));
     ms(benchmark::RegisterBenchmark("LocalScale/StartUpRead/100000", [](benchmark::State& s) { BM_StartUpRead(s, true); }));
-    ms(benchmark::RegisterBenchmark("OlderLayout/FirstScreenOnANewConnection/100000", [](benchmark::State& s) {
-        BM_FirstScreenOnANewConnection(s, oldFolder());
+    ms(benchmark::RegisterBenchmark("OlderLayout/FirstScreenOnANewConnection/20000", [](benchmark::State& s) {
+        BM_FirstScreenOnANewConnection(s, oldFolder(), kOldStored);
     })->Iterations(3));
-    ms(benchmark::RegisterBenchmark("OlderLayout/MoveAll/100000", BM_MoveTheOlderLayout)->Iterations(1));
+    ms(benchmark::RegisterBenchmark("OlderLayout/MoveAll/20000", BM_MoveTheOlderLayout)->Iterations(1));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

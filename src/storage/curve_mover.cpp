@@ -3,6 +3,7 @@
 #include "storage/local_records.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace {
 // One step holds the file's write lock: another console's save waits for it this long at most.
 constexpr int kStepDeadlineMs = 120000;
 constexpr int kLockWaitMs = 5000;
+// A step holds the file's write lock this long at most, then lets go of it for a while: a save or
+// a look into the file from another console gets its turn.
+constexpr int kStepBudgetMs = 250;
+constexpr int kPauseMs = 100;
 
 }  // namespace
 
@@ -55,7 +60,8 @@ void CurveMover::step() {
     }
     const QString file = files_.front();
     worker_.submit<LayoutStep>(
-        [file, n = perStep_](StoreContext&) { return moveOldCurves(file, n, kLockWaitMs); }, kStepDeadlineMs,
+        [file, n = perStep_](StoreContext&) { return moveOldCurves(file, n, kLockWaitMs, kStepBudgetMs); },
+        kStepDeadlineMs,
         [this](LayoutStep s) {
             if (!s.error.isEmpty()) {
                 finish(files_.front() + QStringLiteral(": ") + s.error);
@@ -64,7 +70,7 @@ void CurveMover::step() {
             moved_ += s.moved;
             if (s.left == 0) files_.removeFirst();
             emit progress(std::min(moved_, total_), total_);
-            step();
+            QTimer::singleShot(kPauseMs, this, &CurveMover::step);
         },
         [this] { finish(files_.front() + QStringLiteral(": timed out")); });
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -364,7 +365,7 @@ qint64 oldCurveTables(const QString& filePath) {
     return q.value(0).toLongLong();
 }
 
-LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs) {
+LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs, int budgetMs) {
     LayoutStep step;
     FileConnection c(filePath, waitMs);
     if (!c.open()) {
@@ -390,7 +391,13 @@ LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs) {
     q.finish();
     step.left = tables.size() > maxTables ? 1 : 0;
     if (tables.size() > maxTables) tables.removeLast();
+    QElapsedTimer spent;
+    spent.start();
     for (const QString& name : tables) {
+        if (budgetMs > 0 && step.moved > 0 && spent.elapsed() >= budgetMs) {
+            step.left = 1;
+            break;
+        }
         const QString table = quoteIdentifier(name);
         // Row k in the order the table holds its rows is sample k.
         q.prepare(QStringLiteral("INSERT INTO %1 (%2, vi_order, %3, %4) SELECT ?, ROW_NUMBER() OVER (ORDER BY rowid), "

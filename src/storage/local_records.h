@@ -64,14 +64,16 @@ bool deleteCurve(QSqlDatabase db, const QString& recordName, QString* why);
 
 // One step of moving the older layout's curve tables into the shared table of `filePath`: up to
 // `maxTables` tables, each moved whole (its rows in their order, then the table dropped) in one
-// transaction, waiting at most `waitMs` for another program's lock. A step that fails or is
+// transaction, waiting at most `waitMs` for another program's lock. With `budgetMs`, the step
+// commits once that time is spent, so it holds the file's lock no longer (dropping a table reads
+// the whole schema: on a file of many tables each one takes milliseconds). A step that fails or is
 // killed leaves every table where it was.
 struct LayoutStep {
     int moved = 0;
     qint64 left = 0;  // older tables still in the file after the step
     QString error;
 };
-LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs = 5000);
+LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs = 5000, int budgetMs = 0);
 // The older layout's curve tables in the file (0 for a missing file).
 qint64 oldCurveTables(const QString& filePath);
 
