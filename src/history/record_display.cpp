@@ -203,6 +203,8 @@ bool displayRecord(Live& live, int s, const StoredRecord& record, QString* error
     const double groupRef = axisReference(state, groupOf(s));
     PlotSurface& own = *plots.TV[s];
     PlotSurface& group = *plots.TV16[groupOf(s)];
+    // The group plot keeps the record's marks in the slot's lane, so a zoom puts them back.
+    const PlotSurface::Lane lane(group, xGroup(s, 0, plots.hxfd16));
     const QString channel = QString::number(s + 1);
     const auto volts = [&](int k) { return shortestText(curves.V[s][std::size_t(k)]); };
     const auto point = [&](int k, const QString& value, const char* unit) {

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 using varnot::testing::saveNow;
 using namespace varnot;
 using varnot::testing::Engine;
@@ -198,6 +201,25 @@ TEST_P(TestOnScreen, EveryWipeAsksFirstAndNoKeepsTheTestWhole) {
     EXPECT_EQ(prompter.messages(), QStringList{kNothing});
     EXPECT_EQ(localCount(TestKind::TV), 0);
     EXPECT_EQ(sheetsStored(), 0);
+}
+
+// A record shown on a slot keeps its marks on the combined plot through a zoom and back: point A
+// at its rise time, point C at the end, each at its own second.
+TEST_P(TestOnScreen, ADisplayedRecordsMarksOnTheCombinedPlotSurviveAZoom) {
+    QString error;
+    ASSERT_TRUE(console->showStoredRecord(0, 1, tvRecord(QStringLiteral("K1HM")), &error)) << error.toStdString();
+    const auto seconds = [&] {
+        std::multiset<double> out;
+        for (const PlotSurface::Mark& m : console->plots().TV16[0]->marks()) out.insert(std::round(m.t1));
+        return out;
+    };
+    const std::multiset<double> marked = seconds();
+    EXPECT_GE(marked.count(20), 2u);  // A: its dotted line and its label
+    EXPECT_GE(marked.count(30), 2u);  // C at rise + delay
+    for (const bool in : {true, false}) {
+        console->zoomCombined(in);
+        EXPECT_EQ(seconds(), marked) << (in ? "zoomed in" : "zoomed back");
+    }
 }
 
 // A record shown by 显示记录 is never saved nor taken for a measured test, and what it put into the
