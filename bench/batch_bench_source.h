@@ -3,6 +3,7 @@
 // it in one transaction.
 #pragma once
 
+#include "bench_scratch.h"
 #include "storage/batch_store.h"
 #include "storage/odbc_source.h"
 #include "storage/sql_support.h"
@@ -14,10 +15,6 @@
 
 namespace varnot::bench {
 
-inline QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 inline BatchStore source() { return BatchStore(QStringLiteral("result;UID=sa;Password=;")); }
 

@@ -5,6 +5,7 @@
 //  - the batch certificate (the batch read, laid out and written as PDF) <= 300 ms;
 //  - the statistics' read of one grade over a year (some 5 000 batches) <= 500 ms.
 // The fixture is written by the server itself (generate_series), in the bench's own schema.
+#include "bench_scratch.h"
 #include "report/certificate_layout.h"
 #include "report/report_output.h"
 #include "statistics/statistics_source.h"
@@ -26,10 +27,7 @@ namespace {
 constexpr int kBatches = 100000;
 constexpr int kCurveValues = 60;
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
-    return dir;
-}
+using bench::scratch;
 
 BatchStore source() { return BatchStore(QStringLiteral("result_scale;UID=sa;Password=;")); }
 

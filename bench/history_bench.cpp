@@ -2,11 +2,11 @@
 //  - a query matching all of them, to its first screen of rows (goal <= 100 ms), on the model and
 //    through the grid painting that screen;
 //  - a query matching 100 of them (goal <= 20 ms), every row read.
-//  - displaying a stored test of 6000 samples (goal <= 20 ms): the record read back, the slot's
-//    fields, axes, curve and marks redrawn.
-// Also printed: the first query of a newly opened window on a file of 10 000 whole stored tests,
-// where the connection first reads the file's schema. The plant-scale figures (100 000 whole
-// tests, the older layout and its move) are local_scale_bench's.
+// The file holds parameter rows only. Whole tests at plant scale (a new connection's first screen,
+// displaying a 6000-sample test, deleting, saving, the older layout and its move) are
+// local_scale_bench's.
+#include "bench_scratch.h"
+#include "local_bench_tests.h"
 #include "history/record_display.h"
 #include "history/record_grid.h"
 #include "storage/sql_support.h"
@@ -29,27 +29,9 @@ namespace {
 constexpr int kStored = 100000;
 constexpr int kScreenRows = 40;
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
-    return dir;
-}
+using bench::scratch;
 
-StoredTest tvTest(int i, int samples) {
-    StoredTest t;
-    t.recordName = QStringLiteral("T%1HL").arg(i);
-    t.values = {{QStringLiteral("化成电压"), 100 + i % 900},
-                {QStringLiteral("测试电流"), 2},
-                {QStringLiteral("延迟时间"), 180},
-                {QStringLiteral("升压时间"), i % 1000},
-                {QStringLiteral("TV值"), 90 + i % 900},
-                {QStringLiteral("TV特性"), QStringLiteral("合格")},
-                {QStringLiteral("水煮前"), true},
-                {QStringLiteral("测试人"), QStringLiteral("A01")},
-                {QStringLiteral("测试日期"), QDate(2026, 1, 1).addDays(i % 365)}};
-    t.volts.assign(std::size_t(samples), 300.0f);
-    t.amps.assign(std::size_t(samples), 0.5f);
-    return t;
-}
+StoredTest tvTest(int i, int samples) { return bench::tvTest(QStringLiteral("T%1HL").arg(i), i, samples); }
 
 // kStored parameter rows, written in one transaction with the layout a save leaves (the first
 // test saved through the store makes the tables). The curves are left out: a query reads the
@@ -149,55 +131,6 @@ void BM_HundredMatching(benchmark::State& state) {
     }
 }
 
-// A window opened on a file of 10 000 whole stored tests: its first query opens the connection.
-void BM_FirstQueryOfAWindow(benchmark::State& state) {
-    static QString folder;
-    if (folder.isEmpty()) {
-        folder = scratch().filePath(QStringLiteral("whole"));
-        std::vector<StoredTest> tests;
-        for (int i = 0; i < 10000; ++i) tests.push_back(tvTest(i, 20));
-        if (QString e = LocalRecords(folder).save(tests); !e.isEmpty())
-            std::fprintf(stderr, "fixture: %s\n", qPrintable(e));
-    }
-    for (auto _ : state) {
-        HistoryDatabase db(folder);
-        DirectGridReader reader(db);
-        RecordGridModel model(reader);
-        run(state, model, hundredMatching(), 10);
-    }
-}
-
-void BM_DisplayStoredTest6000(benchmark::State& state) {
-    const QString folder = scratch().filePath(QStringLiteral("display"));
-    StoredTest t = tvTest(1, 6000);
-    t.values[QStringLiteral("升压时间")] = 100;
-    t.values[QStringLiteral("延迟时间")] = 5900;
-    t.values[QStringLiteral("化成电压")] = 520;
-    for (int k = 0; k < 6000; ++k) t.volts[std::size_t(k)] = std::min(5.2f * float(k + 1), 515.0f);
-    if (QString e = LocalRecords(folder).save(t); !e.isEmpty())
-        std::fprintf(stderr, "fixture: %s\n", qPrintable(e));
-    HistoryDatabase db(folder);
-    DirectGridReader reader(db);
-    RecordGridModel model(reader);
-    run(state, model,
-        HistoryQuery{TestKind::TV, QStringLiteral("化成电压"), QStringLiteral(">"), QStringLiteral("0"), {}},
-        1);
-    const RecordRef ref = model.recordsFrom(2, 1).front();
-    ConsoleState s;
-    ChannelView view;
-    Curves curves;
-    Plots plots;
-    Live live{s, view, curves, plots};
-    for (auto _ : state) {
-        QString error;
-        const auto record = readStoredRecord(db.open(TestKind::TV), TestKind::TV, ref, &error);
-        if (!record || !displayRecord(live, 0, *record, &error)) {
-            state.SkipWithError(qPrintable(error));
-            return;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace varnot
 
@@ -213,13 +146,6 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("HistoryQuery/HundredOf100000", BM_HundredMatching)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("HistoryQuery/FirstOfAWindow/10000WholeTests", BM_FirstQueryOfAWindow)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("HistoryDisplay/StoredTest6000", BM_DisplayStoredTest6000)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);

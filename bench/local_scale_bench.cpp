@@ -12,6 +12,8 @@
 // screen on a new connection before the move, and the whole move into the shared curve table in
 // the console's steps. (Making or dropping a table reads the whole schema, so a file of 100 000
 // such tables takes hours to write: the figures are taken at 20 000 and grow with the square.)
+#include "bench_scratch.h"
+#include "local_bench_tests.h"
 #include "history/record_display.h"
 #include "history/record_grid.h"
 #include "storage/local_records.h"
@@ -35,29 +37,8 @@ constexpr int kSamples = 30;
 constexpr int kScreenRows = 40;
 constexpr int kOldStored = 20000;
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-StoredTest tvTest(const QString& name, int i, int samples) {
-    StoredTest t;
-    t.recordName = name;
-    t.values = {{QStringLiteral("化成电压"), 100 + i % 900},
-                {QStringLiteral("测试电流"), 2},
-                {QStringLiteral("延迟时间"), 180},
-                {QStringLiteral("升压时间"), i % 1000},
-                {QStringLiteral("TV值"), 90 + i % 900},
-                {QStringLiteral("TV特性"), QStringLiteral("合格")},
-                {QStringLiteral("水煮前"), true},
-                {QStringLiteral("测试人"), QStringLiteral("A01")},
-                {QStringLiteral("测试日期"), QDate(2026, 1, 1).addDays(i % 365)}};
-    for (int k = 0; k < samples; ++k) {
-        t.volts.push_back(std::min(5.0f * float(k + 1), 515.0f));
-        t.amps.push_back(0.5f);
-    }
-    return t;
-}
+using bench::scratch;
+using bench::tvTest;
 
 // kStored whole tests saved through the store, 20 000 to a transaction.
 QString bigFolder() {

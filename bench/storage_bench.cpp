@@ -4,6 +4,7 @@
 // The sources are unpooled, as scripts/odbc.sh registers them: a save holds one connection
 // (BatchSession) for its three sheets, so six sheets are two saves and two connections.
 // Also printed: resident memory over 300 saves, which must stay flat.
+#include "bench_scratch.h"
 #include "storage/batch_store.h"
 #include "storage/odbc_source.h"
 #include "storage/sql_support.h"
@@ -23,10 +24,7 @@
 namespace varnot {
 namespace {
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
-    return dir;
-}
+using bench::scratch;
 
 QString pgPort() { return QString::fromLocal8Bit(qgetenv("VARNOT_PG_PORT")); }
 

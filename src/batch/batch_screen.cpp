@@ -81,7 +81,7 @@ void BatchScreen::inBackground(const QString& what, std::function<R(BatchStore&)
             changed();
         },
         [this, what, seconds] {
-            failed(what, QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。").arg(2 * seconds));
+            failed(what, notAnsweredText(StoreKind::Batch, 2000 * seconds));
         });
     changed();
 }

@@ -50,6 +50,15 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
                          .sampleDue = [this] { acquisitionTick(); },
                      }) {
     saver_.progress = [this](int ch, StoredPart part) { journal_.stored(ch, part); };
+    // The move of older local files shows its progress among the notices while it runs.
+    connect(&mover_, &CurveMover::progress, this, [this](qint64 moved, qint64 total) {
+        showMoverNotice(QStringLiteral("正在整理本地测试数据库：%1/%2").arg(moved).arg(total));
+    });
+    connect(&mover_, &CurveMover::finished, this, [this](const QString& error) {
+        showMoverNotice({});
+        // What is not moved yet stays readable where it is; the next start goes on with it.
+        if (!error.isEmpty()) announce(QStringLiteral("本地测试数据库整理未完成，下次启动时继续：") + error);
+    });
     // The status bar says what a save waits for while it waits; what it said before comes back.
     connect(&saver_, &TestSaver::waitingChanged, this, [this] {
         const QString waiting = saver_.waitingFor();
@@ -144,32 +153,13 @@ void Console::load() {
     emit changed();
 }
 
-void Console::tidyLocalDatabases(int tablesPerStep) {
-    if (mover_.moving()) return;
-    if (moverWired_) {
-        mover_.start(settings_.text("dbpath"), tablesPerStep);
-        return;
-    }
-    moverWired_ = true;
-    const auto show = [this](const QString& text) {
-        notices_.removeAll(moverNotice_);
-        moverNotice_ = text;
-        if (!text.isEmpty()) notices_ << text;
-        emit changed();
-    };
-    connect(&mover_, &CurveMover::progress, this, [show](qint64 moved, qint64 total) {
-        show(QStringLiteral("正在整理本地测试数据库：%1/%2").arg(moved).arg(total));
-    });
-    connect(&mover_, &CurveMover::finished, this, [this, show](const QString& error) {
-        if (error.isEmpty()) {
-            show({});
-            return;
-        }
-        show({});
-        // What is not moved yet stays readable where it is; the next start goes on with it.
-        announce(QStringLiteral("本地测试数据库整理未完成，下次启动时继续：") + error);
-    });
-    mover_.start(settings_.text("dbpath"), tablesPerStep);
+void Console::tidyLocalDatabases(int tablesPerStep) { mover_.start(settings_.text("dbpath"), tablesPerStep); }
+
+void Console::showMoverNotice(const QString& text) {
+    notices_.removeAll(moverNotice_);
+    moverNotice_ = text;
+    if (!text.isEmpty()) notices_ << text;
+    emit changed();
 }
 
 void Console::announce(const QString& text) {

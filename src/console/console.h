@@ -251,6 +251,8 @@ signals:
 private:
     void redrawAxesFor(const std::vector<int>& channels);
     void announce(const QString& text);
+    // The move's progress among the notices, in place of the one shown before (empty: none).
+    void showMoverNotice(const QString& text);
     void announceStartUp(const QStringList& replacedKeys);
     void closeLinkUnderRun(const std::function<void()>& close);
     void applyKindFields();
@@ -308,7 +310,6 @@ private:
     QStringList notices_;
     CurveMover mover_;
     QString moverNotice_;
-    bool moverWired_ = false;
     // The start buttons as they were before a start, shown again when the start is refused.
     std::array<Control, 3> startButtonsBefore_{};
     std::pair<int, int> rangeBefore_{0, 2};

@@ -124,9 +124,7 @@ QString TestSaver::unstoredLine() const {
 }
 
 QString TestSaver::notAnswered(bool batch) const {
-    return (batch ? QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。")
-                  : QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。"))
-        .arg(deadlineMs() / 1000);
+    return notAnsweredText(batch ? StoreKind::Batch : StoreKind::Local, deadlineMs());
 }
 
 void TestSaver::waitFor(const QString& text) {

@@ -31,9 +31,7 @@ const QString kNoSelection = QStringLiteral("操作错误！您还没有选中�
 const QString kConfirmOne = QStringLiteral("您确定要删除所选记录吗？");
 const QString kDeleted = QStringLiteral("删除完毕！");
 const QString kRunning = QStringLiteral("测试正在进行，不能显示记录！");
-// A read or a delete of the window's own thread: opening the file and reading its schema, and the
-// delete's own lock budget.
-constexpr int kDeadlineMs = 10000;
+constexpr int kDeadlineMs = kHistoryDeadlineMs;
 const QString kPageFailed = QStringLiteral("本地测试数据库无法读取，列表到此为止。请重新查询。");
 const QString kBadRunCount = QStringLiteral("删除的条数必须是大于0的整数！请重新输入。");
 // A delete that left records: which, and why; with the count of those it did delete.
@@ -204,7 +202,7 @@ HistoryWindow::~HistoryWindow() {
 }
 
 void HistoryWindow::tellLate() {
-    prompter_.message(QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000), kInfo);
+    prompter_.message(notAnsweredText(StoreKind::Local, kDeadlineMs), kInfo);
 }
 
 void HistoryWindow::kindChosen() {
@@ -332,7 +330,7 @@ void HistoryWindow::deleteInBackground(const std::vector<RecordRef>& records,
         [this, restore, row, records] {
             DeleteOutcome outcome;
             for (const RecordRef& r : records) outcome.left << r.name;
-            outcome.reason = QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000);
+            outcome.reason = notAnsweredText(StoreKind::Local, kDeadlineMs);
             prompter_.message(deleteReport(outcome), kInfo);
             // Whatever the delete may still do, the grid and the tests on screen are asked again.
             if (host_.recordsDeleted) host_.recordsDeleted(model_->query().kind, outcome.left);

@@ -19,8 +19,7 @@ const QString kNoColumn = QStringLiteral("您还未选择修改项目！");
 const QString kNoValue = QStringLiteral("您还未输入修改后的值！");
 const QString kModified = QStringLiteral("修改完毕！重新点击查询可以看到修改结果");
 const QString kFailed = QStringLiteral("操作错误！请检查以后重新执行该操作！");
-// Reading the record and writing the change, opening the file included.
-constexpr int kDeadlineMs = 10000;
+constexpr int kDeadlineMs = kHistoryDeadlineMs;
 
 }  // namespace
 
@@ -111,7 +110,7 @@ void ModifyWindow::modify() {
         },
         kDeadlineMs,
         [done](Outcome o) { done(o.refusal ? *o.refusal : o.written ? kModified : kFailed); },
-        [done] { done(QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。").arg(kDeadlineMs / 1000)); });
+        [done] { done(notAnsweredText(StoreKind::Local, kDeadlineMs)); });
 }
 
 }  // namespace varnot

@@ -47,6 +47,10 @@ class HistoryDatabase {
     quint64 device_ = 0, inode_ = 0;
 };
 
+// How long the history's database work (opening the file, a read, a delete, a change) is waited
+// for before the operator is told it gave no answer.
+inline constexpr int kHistoryDeadlineMs = 10000;
+
 // A record as the grid lists it: its rowid and its parameter columns in the grid's order.
 struct GridRow {
     qint64 rowid = 0;

@@ -30,9 +30,6 @@ const QString kNoSpec = QStringLiteral("请选择规格！");
 const QString kBadLimit = QStringLiteral("升压时间指标必须是数字！");
 const QString kReadFailed = QStringLiteral("无法读取批次数据库：");
 
-QString notAnswered(int deadlineMs) {
-    return QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。").arg(deadlineMs / 1000);
-}
 const QStringList kBoilingHeader = {QStringLiteral("水煮前Tr"), QStringLiteral("水煮后Tr"),
                                     QStringLiteral("变化"), QStringLiteral("批数")};
 const QStringList kPositions = {QStringLiteral("1/1'"), QStringLiteral("2/2'"), QStringLiteral("3/3'")};
@@ -198,7 +195,7 @@ void StatisticsWindow::readSpecifications() {
             spec_->addItems(s.specs);
             spec_->setCurrentText(current);
         },
-        [this] { prompter_.message(kReadFailed + notAnswered(deadlineMs()), kInfo); });
+        [this] { prompter_.message(kReadFailed + notAnsweredText(StoreKind::Batch, deadlineMs()), kInfo); });
 }
 
 void StatisticsWindow::runQuery() {
@@ -229,7 +226,7 @@ void StatisticsWindow::runQuery() {
         [this] {
             query_->setEnabled(true);
             clearFigures();
-            prompter_.message(kReadFailed + notAnswered(deadlineMs()), kInfo);
+            prompter_.message(kReadFailed + notAnsweredText(StoreKind::Batch, deadlineMs()), kInfo);
         });
 }
 

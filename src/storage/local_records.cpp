@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace varnot {
 
@@ -183,23 +184,18 @@ QString writeTest(QSqlDatabase& db, const StoredTest& t) {
     q.finish();
     if (stored) return kDuplicate + QStringLiteral(" (") + t.recordName + u')';
 
-    // A curve table of the older layout under the name: a stored test when it holds rows; an empty
-    // one makes way. SQLite matches table names without regard to ASCII case, as the lookup does.
+    // A curve table of the older layout under the name (SQLite matches table names without regard to
+    // ASCII case, as the shared table does): a stored test when it holds rows; an empty one makes way.
     if (!ownTable(t.recordName)) {
         const QString table = quoteIdentifier(t.recordName);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-        q.addBindValue(t.recordName);
-        if (!q.exec() || !q.next()) return failed(QStringLiteral("looking up ") + t.recordName, q);
-        const bool tableExists = q.value(0).toInt() > 0;
-        q.finish();
-        if (tableExists) {
-            if (!q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)))
-                return failed(QStringLiteral("reading ") + t.recordName, q);
+        if (q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table))) {
             const bool hasRows = q.next();
             q.finish();
             if (hasRows) return kDuplicate + QStringLiteral(" (") + t.recordName + u')';
             if (!q.exec(QStringLiteral("DROP TABLE %1").arg(table)))
                 return failed(QStringLiteral("replacing empty ") + t.recordName, q);
+        } else if (!noSuchTable(q)) {
+            return failed(QStringLiteral("reading ") + t.recordName, q);
         }
     }
     // A parameter row without a stored curve is not a stored test; it makes way for this one.
@@ -321,58 +317,38 @@ bool deleteCurve(QSqlDatabase db, const QString& name, QString* why) {
 
 namespace {
 
-// A connection of its own to a file that exists (never creating it), waiting `waitMs` for locks.
-class FileConnection {
-  public:
-    FileConnection(const QString& path, int waitMs) {
-        static std::atomic<int> opened{0};
-        name_ = QStringLiteral("varnot-layout-%1").arg(++opened);
-        if (!QFileInfo(path).isFile()) return;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs));
-        open_ = db.open();
-        if (!open_) error_ = errorText(db.lastError());
+// A connection of its own to a file that exists (never creating it), waiting `waitMs` for locks;
+// null with `error` set when the file is missing or cannot be opened.
+std::unique_ptr<ScopedConnection> openExisting(const QString& path, int waitMs, QString* error) {
+    if (!QFileInfo(path).isFile()) {
+        if (error) *error = QStringLiteral("no file ") + path;
+        return nullptr;
     }
-    ~FileConnection() {
-        if (!QSqlDatabase::contains(name_)) return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(name_, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name_);
-    }
-    bool open() const { return open_; }
-    QString error() const { return error_; }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-
-  private:
-    QString name_;
-    bool open_ = false;
-    QString error_;
-};
+    auto c = std::make_unique<ScopedConnection>(QStringLiteral("QSQLITE"), path,
+                                                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs));
+    if (c->open()) return c;
+    if (error) *error = c->errorText();
+    return nullptr;
+}
 
 }  // namespace
 
 qint64 oldCurveTables(const QString& filePath) {
-    FileConnection c(filePath, 5000);
-    if (!c.open()) return 0;
-    QSqlQuery q(c.db());
+    const std::unique_ptr<ScopedConnection> c = openExisting(filePath, 5000, nullptr);
+    if (!c) return 0;
+    QSqlQuery q(c->db());
     q.setForwardOnly(true);
     // Before the first move there is no shared table to look into.
-    const QString from = oldCurveTablesSql(c.db().tables().contains(kCurveTable));
+    const QString from = oldCurveTablesSql(c->db().tables().contains(kCurveTable));
     if (!q.exec(QStringLiteral("SELECT COUNT(*) ") + from) || !q.next()) return 0;
     return q.value(0).toLongLong();
 }
 
 LayoutStep moveOldCurves(const QString& filePath, int maxTables, int waitMs, int budgetMs) {
     LayoutStep step;
-    FileConnection c(filePath, waitMs);
-    if (!c.open()) {
-        step.error = c.error();
-        return step;
-    }
-    QSqlDatabase db = c.db();
+    const std::unique_ptr<ScopedConnection> c = openExisting(filePath, waitMs, &step.error);
+    if (!c) return step;
+    QSqlDatabase db = c->db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const auto fail = [&](const QString& what) {

@@ -69,6 +69,12 @@ void laneMain(std::shared_ptr<Lane> lane) {
 
 }  // namespace
 
+QString notAnsweredText(StoreKind store, int deadlineMs) {
+    return (store == StoreKind::Batch ? QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。")
+                                      : QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。"))
+        .arg(deadlineMs / 1000);
+}
+
 StoreWorker::StoreWorker(QObject* parent) : QObject(parent), hub_(std::make_shared<Hub>()) { hub_->owner = this; }
 
 StoreWorker::~StoreWorker() {

@@ -41,6 +41,11 @@ struct StoreContext {
     std::map<std::type_index, std::shared_ptr<void>> kept;
 };
 
+// What the operator reads of a job given up at its deadline: which database gave no answer, and
+// in how many seconds.
+enum class StoreKind { Local, Batch };
+QString notAnsweredText(StoreKind store, int deadlineMs);
+
 class StoreWorker : public QObject {
     Q_OBJECT
 public:

@@ -10,12 +10,14 @@
 #include "support/event_wait.h"
 #include "support/in_process_run.h"
 #include "support/scripted_prompter.h"
+#include "support/old_layout.h"
 #include "support/shown_texts.h"
 #include "ui_text/ui_text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -750,6 +752,34 @@ TEST_F(HistoryWindowTest, LaterPagesDisplayAndModifyOfAFileHeldLockedWaitOffTheW
     EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("480"));
     grid->scrollToBottom();
     ASSERT_TRUE(varnot::testing::waitFor([&] { return grid->model()->rowCount() == 1 + RecordGridModel::kPage + 10 + 1; }, 60000));
+}
+
+// A file of the older layout (a curve table per test) is moved into the shared curve table while
+// the window is up: the status bar counts the tables moved and clears at the end, and the history
+// lists and shows the tests the same before, during and after.
+TEST_F(HistoryWindowTest, TheMoveOfAnOlderFileShowsItsProgressAndKeepsEveryTest) {
+    ASSERT_TRUE(QDir().mkpath(databases().folder()));
+    ASSERT_EQ(writeOldLayout(databases().filePath(TestKind::TV), numberedTests(4)), QString());
+    HistoryWindow* h = open();
+    ASSERT_NE(h, nullptr);
+    queryAbove(h, QStringLiteral("0"));
+    ASSERT_EQ(listed(h), QStringList({"T1HL", "T2HL", "T3HL", "T4HL"}));
+
+    QLabel* notices = window->findChild<QLabel*>(QStringLiteral("notices"));
+    ASSERT_NE(notices, nullptr);
+    QStringList shown;
+    QObject::connect(console.get(), &Console::changed, notices, [&] {
+        if (shown.isEmpty() || shown.last() != notices->text()) shown << notices->text();
+    });
+    console->tidyLocalDatabases(1);  // a table a step
+    ASSERT_TRUE(varnot::testing::waitFor([&] { return !console->tidyingLocalDatabases(); }, 60000));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("正在整理本地测试数据库：0/4"), QStringLiteral("正在整理本地测试数据库：1/4"),
+                                  QStringLiteral("正在整理本地测试数据库：2/4"), QStringLiteral("正在整理本地测试数据库：3/4"),
+                                  QStringLiteral("正在整理本地测试数据库：4/4"), QString()}));
+    EXPECT_EQ(oldCurveTables(databases().filePath(TestKind::TV)), 0);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(FileCheck(databases().filePath(TestKind::TV)).curveSamples(QStringLiteral("T%1HL").arg(i)), 3);
+    press(h, "Command1");
+    EXPECT_EQ(listed(h), QStringList({"T1HL", "T2HL", "T3HL", "T4HL"}));
 }
 
 TEST_F(HistoryWindowTest, ADeleteSaysDoneOnlyForTheRecordsItDeletedAndNamesTheRest) {
