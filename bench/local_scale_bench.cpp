@@ -10,8 +10,9 @@
 //    empty file.
 // Also printed: a file of 20 000 tests in the older layout (a curve table per test): the first
 // screen on a new connection before the move, and the whole move into the shared curve table in
-// the console's steps. (Making or dropping a table reads the whole schema, so a file of 100 000
-// such tables takes hours to write: the figures are taken at 20 000 and grow with the square.)
+// the console's steps, after which every test's curve is read back. (Making or dropping a table
+// reads the whole schema, so both grow with the square of the tables: 20 000 by default,
+// VARNOT_OLD_STORED=100000 for a plant's file, which takes the better part of two hours.)
 #include "bench_scratch.h"
 #include "local_bench_tests.h"
 #include "history/record_display.h"
@@ -35,7 +36,10 @@ namespace {
 constexpr int kStored = 100000;
 constexpr int kSamples = 30;
 constexpr int kScreenRows = 40;
-constexpr int kOldStored = 20000;
+int oldStored() {
+    static const int n = qEnvironmentVariableIsSet("VARNOT_OLD_STORED") ? qEnvironmentVariableIntValue("VARNOT_OLD_STORED") : 20000;
+    return n;
+}
 
 using bench::scratch;
 using bench::tvTest;
@@ -66,10 +70,10 @@ QString oldFolder() {
     QElapsedTimer made;
     made.start();
     std::vector<StoredTest> tests;
-    for (int i = 0; i < kOldStored; ++i) tests.push_back(tvTest(QStringLiteral("T%1HL").arg(i), i, 5));
+    for (int i = 0; i < oldStored(); ++i) tests.push_back(tvTest(QStringLiteral("T%1HL").arg(i), i, 5));
     if (QString e = testing::writeOldLayout(LocalRecords(folder).filePath(TestKind::TV), tests); !e.isEmpty())
         std::fprintf(stderr, "fixture: %s\n", qPrintable(e));
-    std::fprintf(stderr, "fixture: %d tests in the older layout written in %.1f s\n", kOldStored, made.elapsed() / 1000.0);
+    std::fprintf(stderr, "fixture: %d tests in the older layout written in %.1f s\n", oldStored(), made.elapsed() / 1000.0);
     return folder;
 }
 
@@ -212,6 +216,21 @@ void BM_MoveTheOlderLayout(benchmark::State& state) {
         }
         state.counters["tables"] = double(moved);
         state.counters["steps"] = steps;
+        // Every test moved whole: its five samples back, in order.
+        state.PauseTiming();
+        HistoryDatabase db(oldFolder());
+        const QSqlDatabase open = db.open(TestKind::TV);
+        for (int i = 0; i < oldStored(); ++i) {
+            const QString name = QStringLiteral("T%1HL").arg(i);
+            QString error;
+            const auto curve = readCurve(open, name, 100, &error);
+            const StoredTest want = tvTest(name, i, 5);
+            if (!curve || curve->volts != want.volts || curve->amps != want.amps) {
+                state.SkipWithError(qPrintable(QStringLiteral("%1 not whole after the move %2").arg(name, error)));
+                return;
+            }
+        }
+        state.ResumeTiming();
     }
 }
 
@@ -235,10 +254,10 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     ms(benchmark::RegisterBenchmark("LocalScale/StartUpRead/Empty", [](benchmark::State& s) { BM_StartUpRead(s, false); }));
     ms(benchmark::RegisterBenchmark("LocalScale/StartUpRead/100000", [](benchmark::State& s) { BM_StartUpRead(s, true); }));
-    ms(benchmark::RegisterBenchmark("OlderLayout/FirstScreenOnANewConnection/20000", [](benchmark::State& s) {
-        BM_FirstScreenOnANewConnection(s, oldFolder(), kOldStored);
+    ms(benchmark::RegisterBenchmark("OlderLayout/FirstScreenOnANewConnection", [](benchmark::State& s) {
+        BM_FirstScreenOnANewConnection(s, oldFolder(), oldStored());
     })->Iterations(3));
-    ms(benchmark::RegisterBenchmark("OlderLayout/MoveAll/20000", BM_MoveTheOlderLayout)->Iterations(1));
+    ms(benchmark::RegisterBenchmark("OlderLayout/MoveAll", BM_MoveTheOlderLayout)->Iterations(1));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
