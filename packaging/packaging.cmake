@@ -15,7 +15,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/varnot-console.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/varnot-console.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/src/console/help/operator_guide.html
+install(FILES ${PROJECT_SOURCE_DIR}/src/window/help/operator_guide.html
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VARNOT_PACKAGE_NAME})
 
 set(CPACK_PACKAGE_NAME ${VARNOT_PACKAGE_NAME})

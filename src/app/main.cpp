@@ -11,8 +11,8 @@
 // back.
 #include "acquisition/plot_surface.h"
 #include "console/console.h"
-#include "console/console_window.h"
-#include "console/qt_prompter.h"
+#include "window/console_window.h"
+#include "window/qt_prompter.h"
 #include "sim/instrument.h"
 #include "sim/pty_endpoint.h"
 #include "storage/odbc_registration.h"

@@ -205,3 +205,12 @@ void BatchTab::refresh() {
 }
 
 }  // namespace varnot
+
+namespace varnot {
+
+QAction* attachMergedReport(QMenuBar* bar, CommandRunner run, std::function<BatchTab*()> tab) {
+    return addMenuCommand(bar, QStringLiteral("合并报表"), QStringLiteral("mergedReport"), std::move(run),
+                          [tab = std::move(tab)] { tab()->screen().mergedReport(); });
+}
+
+}  // namespace varnot

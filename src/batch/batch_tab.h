@@ -5,6 +5,7 @@
 #pragma once
 
 #include "batch/batch_screen.h"
+#include "widgets/window_entry.h"
 
 #include <QWidget>
 
@@ -45,5 +46,8 @@ private:
     QDateEdit* date_ = nullptr;
     QTableWidget* grid_ = nullptr;
 };
+
+// 合并报表 in the menu bar (object name mergedReport): the merged report of the batch tab's screen.
+QAction* attachMergedReport(QMenuBar* bar, CommandRunner run, std::function<BatchTab*()> tab);
 
 }  // namespace varnot

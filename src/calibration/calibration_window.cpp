@@ -170,3 +170,12 @@ void CalibrationWindow::restoreDefaults() {
 }
 
 }  // namespace varnot
+
+namespace varnot {
+
+WindowEntry* attachCalibration(QMenuBar* bar, CommandRunner run, std::function<CalibrationWindow*()> make) {
+    return new WindowEntry(bar, QStringLiteral("电压电流校准"), QStringLiteral("calibration"), std::move(run),
+                           std::move(make));
+}
+
+}  // namespace varnot

@@ -9,6 +9,7 @@
 #include "state/console_state.h"
 #include "common/prompter.h"
 #include "settings/settings_store.h"
+#include "widgets/window_entry.h"
 
 #include <QWidget>
 
@@ -62,5 +63,9 @@ class CalibrationWindow : public QWidget {
     };
     std::vector<Readout> readouts_;
 };
+
+// 电压电流校准 in the menu bar (object name calibration): opens the window `make` builds, or brings the
+// open one forward.
+WindowEntry* attachCalibration(QMenuBar* bar, CommandRunner run, std::function<CalibrationWindow*()> make);
 
 }  // namespace varnot

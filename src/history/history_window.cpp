@@ -483,3 +483,11 @@ void HistoryWindow::writeExport() {
 }
 
 }  // namespace varnot
+
+namespace varnot {
+
+WindowEntry* attachHistory(QMenuBar* bar, CommandRunner run, std::function<HistoryWindow*()> make) {
+    return new WindowEntry(bar, QStringLiteral("查询"), QStringLiteral("query1"), std::move(run), std::move(make));
+}
+
+}  // namespace varnot

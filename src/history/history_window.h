@@ -10,6 +10,7 @@
 #include "history/record_display.h"
 #include "history/record_grid.h"
 #include "storage/store_worker.h"
+#include "widgets/window_entry.h"
 
 #include <QWidget>
 
@@ -117,5 +118,9 @@ class HistoryWindow : public QWidget {
     QPushButton* exportButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
 };
+
+// 查询 in the menu bar (object name query1): opens the window `make` builds, or brings the open one
+// forward.
+WindowEntry* attachHistory(QMenuBar* bar, CommandRunner run, std::function<HistoryWindow*()> make);
 
 }  // namespace varnot

@@ -89,3 +89,14 @@ void ReportPrinter::toPrinter(const std::vector<ReportPage>& pages, PrintRange r
 }
 
 }  // namespace varnot
+
+namespace varnot {
+
+void attachPrintCommands(QMenu* file, CommandRunner run, ReportPrinter& printer) {
+    for (const PrintCommand& p : kPrintCommands) {
+        const QString key = QString::fromLatin1(p.key);
+        addMenuCommand(file, QString::fromUtf8(p.caption), key, run, [&printer, key] { printer.command(key); });
+    }
+}
+
+}  // namespace varnot

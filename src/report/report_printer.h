@@ -11,6 +11,7 @@
 #include "report/report_layout.h"
 #include "settings/settings_store.h"
 #include "state/console_state.h"
+#include "widgets/window_entry.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,5 +54,8 @@ class ReportPrinter {
     std::function<Prompter&()> prompter_;
     PrintRange last_{0, 0};
 };
+
+// 打印1-3通道, 打印4-6通道 and 打印1-6通道 at the end of `file`, each under its key as object name.
+void attachPrintCommands(QMenu* file, CommandRunner run, ReportPrinter& printer);
 
 }  // namespace varnot

@@ -285,3 +285,15 @@ void StatisticsWindow::present(const BatchStatistics& s) {
 }
 
 }  // namespace varnot
+
+namespace varnot {
+
+WindowEntry* attachStatistics(QMenuBar* bar, CommandRunner run, std::function<StatisticsHost()> host,
+                              std::function<Prompter&()> prompter, QWidget* parent) {
+    return new WindowEntry(bar, QStringLiteral("批次统计"), QStringLiteral("statistics"), std::move(run),
+                           [host = std::move(host), prompter = std::move(prompter), parent] {
+                               return new StatisticsWindow(host(), prompter(), parent);
+                           });
+}
+
+}  // namespace varnot

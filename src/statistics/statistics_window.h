@@ -10,6 +10,7 @@
 #include "statistics/statistics_source.h"
 #include "storage/batch_store.h"
 #include "storage/store_worker.h"
+#include "widgets/window_entry.h"
 
 #include <QDate>
 #include <QImage>
@@ -84,5 +85,10 @@ class StatisticsWindow : public QWidget {
     QWidget* chartView_ = nullptr;
     StoreWorker worker_;
 };
+
+// 批次统计 in the menu bar (object name statistics): opens the window (modeless) over the batch store
+// the host names, or brings the open one forward.
+WindowEntry* attachStatistics(QMenuBar* bar, CommandRunner run, std::function<StatisticsHost()> host,
+                              std::function<Prompter&()> prompter, QWidget* parent);
 
 }  // namespace varnot

@@ -3,7 +3,7 @@
 // is told when the batch database fails; on the SQLite ODBC driver and on PostgreSQL.
 #include "batch/batch_tab.h"
 #include "console/console.h"
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "link/frames.h"
 #include "link/poll_cycle.h"
 #include "report/certificate_layout.h"

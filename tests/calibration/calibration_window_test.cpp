@@ -4,7 +4,7 @@
 #include "calibration/calibration_window.h"
 #include "acquisition/sampling.h"
 #include "console/console.h"
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "link/frames.h"
 #include "settings/setting_keys.h"
 #include "storage/qt_print.h"

@@ -2,7 +2,7 @@
 // value fields, the query with its count and messages, and deleting one record or a run of them.
 #include "history/history_window.h"
 #include "console/console.h"
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "history/modify_window.h"
 #include "stored_tests.h"
 #include "storage/store_worker.h"

@@ -5,7 +5,7 @@
 // carries the text. After every step the database holds its tables and the other records as they
 // were.
 #include "console/console.h"
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "history/history_window.h"
 #include "history/modify_window.h"
 #include "report/report_printer.h"

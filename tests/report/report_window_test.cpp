@@ -1,7 +1,7 @@
 // The print commands through the console window: the menu entries and the toolbar key, the PDF
 // they leave in the user's documents folder where no printer is installed, and the message that
 // tells its path.
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "report/pdf_reading.h"
 #include "report/report_printer.h"
 #include "settings/field_catalogue.h"

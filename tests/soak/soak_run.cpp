@@ -7,7 +7,7 @@
 //
 //     soak_run DIR SAMPLES SPEED
 #include "console/console.h"
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "link/link_texts.h"
 #include "sim/instrument.h"
 #include "sim/pty_endpoint.h"

@@ -3,7 +3,7 @@
 // with the points beyond their limits marked; nothing found is said and clears the figures.
 #include "statistics/statistics_window.h"
 #include "console/console.h"
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "statistics/chart_image.h"
 #include "support/event_wait.h"
 #include "support/batch_source.h"

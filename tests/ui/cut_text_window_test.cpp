@@ -3,9 +3,9 @@
 // button, read-only box, tab and table header the width its text needs.
 #include "calibration/calibration_window.h"
 #include "console/console.h"
-#include "console/console_window.h"
-#include "console/help_window.h"
-#include "console/qt_prompter.h"
+#include "window/console_window.h"
+#include "window/help_window.h"
+#include "window/qt_prompter.h"
 #include "history/history_window.h"
 #include "history/modify_window.h"
 #include "history/record_grid.h"

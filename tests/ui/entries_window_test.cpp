@@ -1,6 +1,6 @@
 // The console window around a running test, through its real widgets: the editors, switches and
 // the 新建 commands a run locks, selection boxes under a passing mouse wheel, and a refused date.
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "support/console_fixture.h"
 #include "support/event_wait.h"
 #include "support/in_process_run.h"

@@ -1,8 +1,8 @@
 // A run put back after a crash, seen through the console window: the readouts, the status bar and
 // the channel plots show the run as it stood at its last sample, and 保存 stores it.
 #include "console/console.h"
-#include "console/console_window.h"
-#include "console/plot_view.h"
+#include "window/console_window.h"
+#include "window/plot_view.h"
 #include "sim/instrument.h"
 #include "support/save_wait.h"
 #include "support/in_process_run.h"

@@ -4,8 +4,8 @@
 // and what the status bar announces (a run journal that cannot be written, the settings file at
 // start-up).
 #include "console/console.h"
-#include "console/console_window.h"
-#include "console/qt_prompter.h"
+#include "window/console_window.h"
+#include "window/qt_prompter.h"
 #include "link/frames.h"
 #include "link/link_texts.h"
 #include "link/poll_cycle.h"

@@ -1,8 +1,8 @@
 // The console window as it comes up and as it goes away, the help window, and the operator fields
 // of the link and the temperature window, driven through the window's own widgets.
 #include "console/console.h"
-#include "console/console_window.h"
-#include "console/help_window.h"
+#include "window/console_window.h"
+#include "window/help_window.h"
 #include "link/link_texts.h"
 #include "settings/field_catalogue.h"
 #include "sim/instrument.h"

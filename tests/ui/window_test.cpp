@@ -2,7 +2,7 @@
 // and plots show, and the window going away, driven through the window's own widgets.
 #include "acquisition/sampling.h"
 #include "console/console.h"
-#include "console/console_window.h"
+#include "window/console_window.h"
 #include "link/link_texts.h"
 #include "settings/field_catalogue.h"
 #include "sim/instrument.h"

@@ -7,7 +7,7 @@
 #include "common/corrections.h"
 #include "common/text_number.h"
 #include "console/console.h"
-#include "console/qt_prompter.h"
+#include "window/qt_prompter.h"
 #include "settings/field_catalogue.h"
 #include "support/scripted_prompter.h"
 #include "ui_text/ui_text.h"

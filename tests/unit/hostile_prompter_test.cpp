@@ -1,6 +1,6 @@
 // The console's message boxes show a text as written, whatever it holds: a record name or tester
 // that looks like markup is not rendered as markup, and nothing of the text is lost.
-#include "console/qt_prompter.h"
+#include "window/qt_prompter.h"
 #include "support/hostile_texts.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "console/plot_view.h"
+#include "window/plot_view.h"
 
 #include <QMouseEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "console/operator_fields.h"
+#include "window/operator_fields.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/qt_prompter.h"
+#include "widgets/window_entry.h"
+#include "window/qt_prompter.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -65,6 +66,9 @@ private:
     void completeFocusedEntry();
     void completeEntry(QLineEdit* edit, Field f, int ch);
     void command(const std::function<void()>& action);
+    CommandRunner runner();
+    HistoryWindow* makeHistoryWindow();
+    CalibrationWindow* makeCalibrationWindow();
     QAction* addCommand(QMenu* menu, const QString& text, std::function<void()> action);
     void buildMenus();
     void buildToolbar();
@@ -114,8 +118,9 @@ private:
     BatchTab* batchTab_ = nullptr;
     QtPrompter ownPrompter_{this};
     Prompter* prompter_ = &ownPrompter_;
-    QPointer<HistoryWindow> history_;
-    QPointer<CalibrationWindow> calibration_;
+    WindowEntry* history_ = nullptr;
+    WindowEntry* calibration_ = nullptr;
+    WindowEntry* statistics_ = nullptr;
     QPointer<HelpWindow> help_;
     OperatorFields* operatorFields_ = nullptr;
     std::unique_ptr<ReportPrinter> reports_;

@@ -1,4 +1,4 @@
-#include "console/help_window.h"
+#include "window/help_window.h"
 
 #include "ui_text/ui_text.h"
 

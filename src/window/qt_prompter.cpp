@@ -1,4 +1,4 @@
-#include "console/qt_prompter.h"
+#include "window/qt_prompter.h"
 
 #include "ui_text/ui_text.h"
 

@@ -1,11 +1,11 @@
-#include "console/console_window.h"
+#include "window/console_window.h"
 
 #include "acquisition/sampling.h"
 #include "batch/batch_tab.h"
 #include "calibration/calibration_window.h"
-#include "console/help_window.h"
-#include "console/operator_fields.h"
-#include "console/plot_view.h"
+#include "window/help_window.h"
+#include "window/operator_fields.h"
+#include "window/plot_view.h"
 #include "history/history_window.h"
 #include "statistics/statistics_window.h"
 #include "report/report_printer.h"
@@ -189,10 +189,7 @@ void ConsoleWindow::buildMenus() {
         });
     });
     addCommand(file, QStringLiteral("导出CSV"), [this] { console_.exportCsv(); })->setObjectName(QStringLiteral("exportCsv"));
-    for (const PrintCommand& p : kPrintCommands) {
-        const QString key = QString::fromLatin1(p.key);
-        addCommand(file, QString::fromUtf8(p.caption), [this, key] { reports_->command(key); })->setObjectName(key);
-    }
+    attachPrintCommands(file, runner(), *reports_);
     // Closing completes the entry itself (closeEvent).
     file->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
 
@@ -203,33 +200,16 @@ void ConsoleWindow::buildMenus() {
     addCommand(commMenu_, QStringLiteral("关闭串口"), [this] { console_.closeSerialCommand(); });
     ethernetMenu_ = addCommand(commMenu_, QStringLiteral("以太网连接"), [this] { console_.ethernetCommand(); });
 
-    QAction* query = menuBar()->addAction(QStringLiteral("查询"), this, [this] { command([this] { openHistory(); }); });
-    query->setObjectName(QStringLiteral("query1"));
-
-    QAction* calibration =
-        menuBar()->addAction(QStringLiteral("电压电流校准"), this, [this] { command([this] { openCalibration(); }); });
-    calibration->setObjectName(QStringLiteral("calibration"));
-
-    QAction* report = menuBar()->addAction(QStringLiteral("合并报表"), this,
-                                           [this] { command([this] { batchTab_->screen().mergedReport(); }); });
-    report->setObjectName(QStringLiteral("mergedReport"));
-
-    // 批次统计: the batch statistics window, modeless; a second click brings the open one forward.
-    QAction* statistics = menuBar()->addAction(QStringLiteral("批次统计"), this, [this] {
-        command([this] {
-            auto* w = findChild<StatisticsWindow*>();
-            if (!w) {
-                StatisticsHost host{[this] { return console_.batchStore(); },
-                                    [this] { return console_.state().field(Field::RiseTimeLimit, 0); },
-                                    &QDate::currentDate};
-                w = new StatisticsWindow(std::move(host), *prompter_, this);
-            }
-            w->show();
-            w->raise();
-            w->activateWindow();
-        });
-    });
-    statistics->setObjectName(QStringLiteral("statistics"));
+    history_ = attachHistory(menuBar(), runner(), [this] { return makeHistoryWindow(); });
+    calibration_ = attachCalibration(menuBar(), runner(), [this] { return makeCalibrationWindow(); });
+    attachMergedReport(menuBar(), runner(), [this] { return batchTab_; });
+    statistics_ = attachStatistics(
+        menuBar(), runner(),
+        [this] {
+            return StatisticsHost{[this] { return console_.batchStore(); },
+                                  [this] { return console_.state().field(Field::RiseTimeLimit, 0); }, &QDate::currentDate};
+        },
+        [this]() -> Prompter& { return *prompter_; }, this);
 
     QMenu* operate = menuBar()->addMenu(QStringLiteral("操作"));
     addCommand(operate, QStringLiteral("显示电流图像"), [this] { console_.setCurrentVisible(true); });
@@ -246,7 +226,11 @@ void ConsoleWindow::buildMenus() {
 }
 
 QAction* ConsoleWindow::addCommand(QMenu* menu, const QString& text, std::function<void()> action) {
-    return menu->addAction(text, this, [this, action = std::move(action)] { command(action); });
+    return addMenuCommand(menu, text, {}, runner(), std::move(action));
+}
+
+CommandRunner ConsoleWindow::runner() {
+    return [this](const std::function<void()>& action) { command(action); };
 }
 
 void ConsoleWindow::command(const std::function<void()>& action) {
@@ -550,47 +534,43 @@ void ConsoleWindow::refresh() {
 
 void ConsoleWindow::showTab(int tab) { tabs_->setCurrentIndex(tab); }
 
-HistoryWindow* ConsoleWindow::historyWindow() const { return history_.data(); }
+HistoryWindow* ConsoleWindow::historyWindow() const { return history_->window<HistoryWindow>(); }
 
-void ConsoleWindow::openHistory() {
-    if (!history_) {
-        HistoryHost host;
-        host.channel1Kind = [this] { return console_.state().kind[0]; };
-        host.showStoredRecord = [this](int displayGroup, int slot, const StoredRecord& record, QString* error) {
-            return console_.showStoredRecord(displayGroup, slot, record, error);
-        };
-        host.shown = [this] {
-            raise();
-            activateWindow();
-        };
-        host.running = [this] { return console_.supervising(); };
-        host.rereadStoredCount = [this] { console_.rereadStoredCount(); };
-        host.recordsDeleted = [this](TestKind kind, const QStringList& names) { console_.recordsDeleted(kind, names); };
-        history_ = new HistoryWindow(console_.testDatabases().folder(), *prompter_, std::move(host), this);
-        // A run that starts closes it.
-        connect(&console_, &Console::runStarting, history_.data(), &QWidget::close);
-    }
-    history_->show();
-    history_->raise();
-    history_->activateWindow();
+void ConsoleWindow::openHistory() { history_->open(); }
+
+HistoryWindow* ConsoleWindow::makeHistoryWindow() {
+    HistoryHost host;
+    host.channel1Kind = [this] { return console_.state().kind[0]; };
+    host.showStoredRecord = [this](int displayGroup, int slot, const StoredRecord& record, QString* error) {
+        return console_.showStoredRecord(displayGroup, slot, record, error);
+    };
+    host.shown = [this] {
+        raise();
+        activateWindow();
+    };
+    host.running = [this] { return console_.supervising(); };
+    host.rereadStoredCount = [this] { console_.rereadStoredCount(); };
+    host.recordsDeleted = [this](TestKind kind, const QStringList& names) { console_.recordsDeleted(kind, names); };
+    auto* w = new HistoryWindow(console_.testDatabases().folder(), *prompter_, std::move(host), this);
+    // A run that starts closes it.
+    connect(&console_, &Console::runStarting, w, &QWidget::close);
+    return w;
 }
 
-CalibrationWindow* ConsoleWindow::calibrationWindow() const { return calibration_.data(); }
+CalibrationWindow* ConsoleWindow::calibrationWindow() const { return calibration_->window<CalibrationWindow>(); }
 
-void ConsoleWindow::openCalibration() {
-    if (!calibration_) {
-        CalibrationHost host{console_.state(), {}, {}};
-        host.step = [this](int ch, CalibrationItem item, StepDirection direction, StepSize size) {
-            console_.calibrate(ch, item, direction, size);
-        };
-        host.restoreDefaults = [this] { console_.restoreCalibrationDefaults(); };
-        calibration_ = new CalibrationWindow(host, *prompter_, this);
-        // Its readouts follow the console's live texts.
-        connect(&console_, &Console::changed, calibration_.data(), &CalibrationWindow::showLiveTexts);
-    }
-    calibration_->show();
-    calibration_->raise();
-    calibration_->activateWindow();
+void ConsoleWindow::openCalibration() { calibration_->open(); }
+
+CalibrationWindow* ConsoleWindow::makeCalibrationWindow() {
+    CalibrationHost host{console_.state(), {}, {}};
+    host.step = [this](int ch, CalibrationItem item, StepDirection direction, StepSize size) {
+        console_.calibrate(ch, item, direction, size);
+    };
+    host.restoreDefaults = [this] { console_.restoreCalibrationDefaults(); };
+    auto* w = new CalibrationWindow(host, *prompter_, this);
+    // Its readouts follow the console's live texts.
+    connect(&console_, &Console::changed, w, &CalibrationWindow::showLiveTexts);
+    return w;
 }
 
 HelpWindow* ConsoleWindow::helpWindow() const { return help_.data(); }
@@ -647,9 +627,8 @@ void ConsoleWindow::closeEvent(QCloseEvent* e) {
     if (operatorFields_) operatorFields_->dropPendingEntries();
     console_.unload();
     // The windows opened from the console go with it.
-    for (QWidget* w : {static_cast<QWidget*>(history_.data()), static_cast<QWidget*>(calibration_.data()),
-                       static_cast<QWidget*>(help_.data()), static_cast<QWidget*>(findChild<StatisticsWindow*>())})
-        if (w) w->close();
+    for (WindowEntry* entry : {history_, calibration_, statistics_}) entry->close();
+    if (help_) help_->close();
     e->accept();
 }
 
