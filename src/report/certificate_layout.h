@@ -12,7 +12,7 @@
 #pragma once
 
 #include "report/report_layout.h"
-#include "storage/batch_store.h"
+#include "storage/batch_types.h"
 
 #include <QDate>
 #include <QRectF>

@@ -8,7 +8,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
 
 namespace varnot {
 namespace {
@@ -44,35 +45,28 @@ void paintPage(QPainter& painter, const ReportPage& page, double unitsPerTwip) {
     painter.restore();
 }
 
-bool printPages(QPrinter& printer, const std::vector<ReportPage>& pages) {
-    printer.setPageOrientation(QPageLayout::Landscape);
+bool paintPages(QPagedPaintDevice& device, const std::vector<ReportPage>& pages) {
     QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    const double unitsPerTwip = printer.resolution() / 1440.0;
+    if (!painter.begin(&device)) return false;
+    const double unitsPerTwip = device.logicalDpiX() / 1440.0;
     bool ok = true;
     for (std::size_t i = 0; ok && i < pages.size(); ++i) {
-        if (i > 0) ok = printer.newPage();
+        if (i > 0) ok = device.newPage();
         if (ok) paintPage(painter, pages[i], unitsPerTwip);
     }
-    ok = painter.end() && ok;
-    return ok && printer.printerState() != QPrinter::Error;
-}
-
-void setUpPdf(QPrinter& printer, const QString& file) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setFontEmbeddingEnabled(true);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
-                           QPageLayout::Millimeter);
-    printer.setDocName(QFileInfo(file).completeBaseName());
+    return painter.end() && ok;
 }
 
 bool writePdf(const QString& file, const std::vector<ReportPage>& pages) {
-    QPrinter printer(QPrinter::HighResolution);
-    setUpPdf(printer, file);
-    return printPages(printer, pages);
+    // The fonts go into the file (as subsets), so it reads the same on any machine.
+    QPdfWriter pdf(file);
+    pdf.setResolution(1200);
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                  QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
+                                  QPageLayout::Millimeter));
+    pdf.setTitle(QFileInfo(file).completeBaseName());
+    pdf.setCreator(QStringLiteral("varnot-console"));
+    return paintPages(pdf, pages) && QFileInfo(file).size() > 0;
 }
 
 QString reportFileName(const QDateTime& at, PrintRange range) {

@@ -9,8 +9,8 @@
 
 #include <vector>
 
+class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 
 namespace varnot {
 
@@ -18,14 +18,11 @@ namespace varnot {
 // units per twip.
 void paintPage(QPainter& painter, const ReportPage& page, double unitsPerTwip);
 
-// Landscape, one page per group. False when the printer could not be started or reported an
-// error.
-bool printPages(QPrinter& printer, const std::vector<ReportPage>& pages);
-
-// Sets a printer up to write a PDF file: A4 landscape with narrow margins (every page item
-// fits), the fonts embedded so the file reads the same on any machine.
-void setUpPdf(QPrinter& printer, const QString& file);
-// printPages into a new PDF file.
+// One page after the other on a printer, a PDF writer or any paged device, as it is set up. False
+// when the painter could not be started or a page could not be begun.
+bool paintPages(QPagedPaintDevice& device, const std::vector<ReportPage>& pages);
+// The pages into a new PDF file: A4 landscape with narrow margins (every page item fits), the
+// fonts embedded.
 bool writePdf(const QString& file, const std::vector<ReportPage>& pages);
 
 // The file a print is written to: "报告-2026-12-10-183045-1-3通道.pdf".

@@ -77,7 +77,8 @@ void ReportPrinter::toPrinter(const std::vector<ReportPage>& pages, PrintRange r
     if (!prompter.printDialog(printer)) return;
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     if (toFile) printer.setFontEmbeddingEnabled(true);
-    const bool printed = printPages(printer, pages);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    const bool printed = paintPages(printer, pages) && printer.printerState() != QPrinter::Error;
     if (!printed)
         prompter.message(
             toFile ? QString::fromUtf8(kNotWritten) + QDir::toNativeSeparators(printer.outputFileName())
