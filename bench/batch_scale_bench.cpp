@@ -8,7 +8,7 @@
 #include "bench_scratch.h"
 #include "report/certificate_layout.h"
 #include "report/report_output.h"
-#include "statistics/statistics_source.h"
+#include "storage/batch_statistics_reads.h"
 #include "storage/batch_sql.h"
 #include "storage/batch_store.h"
 #include "storage/odbc_source.h"

@@ -95,8 +95,8 @@ void run(benchmark::State& state, RecordGridModel& model, const HistoryQuery& q,
 }
 
 void BM_AllMatchingFirstScreen(benchmark::State& state) {
-    HistoryDatabase db(bigDatabase());
-    DirectGridReader reader(db);
+    LocalHistory history(bigDatabase());
+    DirectGridReader reader(history);
     RecordGridModel model(reader);
     run(state, model, allMatching(), kStored);  // the window's connection is open from here on
     for (auto _ : state) {
@@ -106,8 +106,8 @@ void BM_AllMatchingFirstScreen(benchmark::State& state) {
 }
 
 void BM_AllMatchingFirstScreenPainted(benchmark::State& state) {
-    HistoryDatabase db(bigDatabase());
-    DirectGridReader reader(db);
+    LocalHistory history(bigDatabase());
+    DirectGridReader reader(history);
     RecordGridModel model(reader);
     QTableView view;
     view.setModel(&model);
@@ -121,8 +121,8 @@ void BM_AllMatchingFirstScreenPainted(benchmark::State& state) {
 }
 
 void BM_HundredMatching(benchmark::State& state) {
-    HistoryDatabase db(bigDatabase());
-    DirectGridReader reader(db);
+    LocalHistory history(bigDatabase());
+    DirectGridReader reader(history);
     RecordGridModel model(reader);
     run(state, model, hundredMatching(), 100);
     for (auto _ : state) {

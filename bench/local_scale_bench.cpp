@@ -90,8 +90,8 @@ void firstScreen(benchmark::State& state, RecordGridModel& model, int stored = k
 
 void BM_FirstScreenOnANewConnection(benchmark::State& state, const QString& folder, int stored) {
     for (auto _ : state) {
-        HistoryDatabase db(folder);
-        DirectGridReader reader(db);
+        LocalHistory history(folder);
+        DirectGridReader reader(history);
         RecordGridModel model(reader);
         firstScreen(state, model, stored);
     }
@@ -99,8 +99,8 @@ void BM_FirstScreenOnANewConnection(benchmark::State& state, const QString& fold
 
 void BM_FirstScreenAfterASave(benchmark::State& state) {
     const QString folder = bigFolder();
-    HistoryDatabase db(folder);
-    DirectGridReader reader(db);
+    LocalHistory history(folder);
+    DirectGridReader reader(history);
     RecordGridModel model(reader);
     firstScreen(state, model);  // the window's connection is open from here on
     static int n = 0;
@@ -122,8 +122,8 @@ void BM_DisplayStoredTest6000(benchmark::State& state) {
     t.values[QStringLiteral("延迟时间")] = 5900;
     t.values[QStringLiteral("化成电压")] = 520;
     LocalRecords(folder).save(t);
-    HistoryDatabase db(folder);
-    DirectGridReader reader(db);
+    LocalHistory history(folder);
+    DirectGridReader reader(history);
     RecordGridModel model(reader);
     model.run({TestKind::TV, QStringLiteral("测试编号"), QStringLiteral("="), QStringLiteral("L6000HL"), {}});
     const std::vector<RecordRef> ref = model.recordsFrom(2, 1);
@@ -138,7 +138,7 @@ void BM_DisplayStoredTest6000(benchmark::State& state) {
     Live live{s, view, curves, plots};
     for (auto _ : state) {
         QString error;
-        const auto record = readStoredRecord(db.open(TestKind::TV), TestKind::TV, ref.front(), &error);
+        const auto record = readStoredRecord(history, TestKind::TV, ref.front(), &error);
         if (!record || record->volts.size() != 6000 || !displayRecord(live, 0, *record, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
@@ -148,7 +148,7 @@ void BM_DisplayStoredTest6000(benchmark::State& state) {
 
 void BM_DeleteTen(benchmark::State& state) {
     const QString folder = bigFolder();
-    HistoryDatabase db(folder);
+    LocalHistory history(folder);
     static int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -156,7 +156,7 @@ void BM_DeleteTen(benchmark::State& state) {
         for (int i = 0; i < 10; ++i) ten.push_back(tvTest(QStringLiteral("D%1HL").arg(n++), 1, kSamples));
         LocalRecords(folder).save(ten);
         // The ten as the grid would list them.
-        QSqlDatabase open = db.open(TestKind::TV);
+        QSqlDatabase open = history.connection(TestKind::TV);
         std::vector<RecordRef> refs;
         for (const StoredTest& t : ten) {
             QSqlQuery q(open);
@@ -165,7 +165,7 @@ void BM_DeleteTen(benchmark::State& state) {
             if (q.exec() && q.next()) refs.push_back({q.value(0).toLongLong(), t.recordName});
         }
         state.ResumeTiming();
-        const DeleteOutcome out = deleteRecords(open, TestKind::TV, refs);
+        const DeleteOutcome out = history.deleteRecords(TestKind::TV, refs);
         if (out.deleted.size() != 10) state.SkipWithError(qPrintable(out.reason));
     }
 }
@@ -218,8 +218,8 @@ void BM_MoveTheOlderLayout(benchmark::State& state) {
         state.counters["steps"] = steps;
         // Every test moved whole: its five samples back, in order.
         state.PauseTiming();
-        HistoryDatabase db(oldFolder());
-        const QSqlDatabase open = db.open(TestKind::TV);
+        LocalHistory history(oldFolder());
+        const QSqlDatabase open = history.connection(TestKind::TV);
         for (int i = 0; i < oldStored(); ++i) {
             const QString name = QStringLiteral("T%1HL").arg(i);
             QString error;

@@ -3,7 +3,7 @@
 // and the four chart images alone.
 #include "statistics/batch_statistics.h"
 #include "statistics/chart_image.h"
-#include "statistics/statistics_source.h"
+#include "storage/batch_statistics_reads.h"
 #include "statistics/statistics_window.h"
 #include "batch_bench_source.h"
 #include "storage/odbc_source.h"

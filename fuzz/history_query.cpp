@@ -154,8 +154,8 @@ QString databaseState(QSqlDatabase db, TestKind kind) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Fixture fixture;
-    static HistoryDatabase database(fixture.dir.path());
-    static DirectGridReader reader(database);
+    static LocalHistory history(fixture.dir.path());
+    static DirectGridReader reader(history);
     static RecordGridModel model(reader);
 
     Input in(data, size);
@@ -179,17 +179,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)qstr(q);
     const auto condition = queryCondition(q);
     if (condition) {
+        FUZZ_CHECK(condition->column == q.column, what);
+        const auto sql = conditionSql(q.kind, *condition);
+        FUZZ_CHECK(sql.has_value(), what);
         const QString col = quoteIdentifier(q.column);
-        const bool known = condition->where == col + QStringLiteral(" = ? COLLATE NOCASE") ||
-                           condition->where == col + QStringLiteral(" BETWEEN ? AND ?") ||
-                           condition->where == col + QStringLiteral(" > ?") ||
-                           condition->where == col + QStringLiteral(" < ?") ||
-                           condition->where == col + QStringLiteral(" = ?");
-        FUZZ_CHECK(known, what + QStringLiteral(" -> ") + condition->where);
-        FUZZ_CHECK(condition->values.size() == condition->where.count(u'?'), what);
+        const bool known = sql->where == col + QStringLiteral(" = ? COLLATE NOCASE") ||
+                           sql->where == col + QStringLiteral(" BETWEEN ? AND ?") ||
+                           sql->where == col + QStringLiteral(" > ?") ||
+                           sql->where == col + QStringLiteral(" < ?") ||
+                           sql->where == col + QStringLiteral(" = ?");
+        FUZZ_CHECK(known, what + QStringLiteral(" -> ") + sql->where);
+        FUZZ_CHECK(sql->values.size() == sql->where.count(u'?'), what);
     }
 
-    QSqlDatabase db = database.open(q.kind);
+    QSqlDatabase db = history.connection(q.kind);
     FUZZ_CHECK(db.isValid(), what);
     const QString before = databaseState(db, q.kind);
     const auto found = model.run(q);
@@ -200,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The column names, the records and, after any record, one empty row.
     if (found && *found < RecordGridModel::kPage)
         FUZZ_CHECK(model.rowCount() == 1 + *found + (*found > 0 ? 1 : 0), what);
-    db = database.open(q.kind);
+    db = history.connection(q.kind);
     FUZZ_CHECK(databaseState(db, q.kind) == before, what);
     return 0;
 }

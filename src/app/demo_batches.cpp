@@ -76,16 +76,13 @@ int main(int argc, char** argv) {
     BatchStore store(parser.value(source));
     store.setTimeoutSeconds(30);
     if (parser.isSet(ifEmpty)) {
-        if (const QString e = store.ensureSchema(); !e.isEmpty()) {
-            std::fprintf(stderr, "varnot-demo-batches: %s\n", qPrintable(e));
+        QString error;
+        const std::optional<bool> holds = store.holdsBatches(&error);
+        if (!holds) {
+            std::fprintf(stderr, "varnot-demo-batches: %s\n", qPrintable(error));
             return 1;
         }
-        const BatchStore::RunResult r = store.run(QStringLiteral("SELECT COUNT(*) FROM Whole_Parameter"));
-        if (r.rows.empty()) {
-            std::fprintf(stderr, "varnot-demo-batches: %s\n", qPrintable(r.status));
-            return 1;
-        }
-        if (r.rows[0].value(0).toInt() > 0) {
+        if (*holds) {
             std::printf("varnot-demo-batches: the store holds batches already\n");
             return 0;
         }

@@ -320,7 +320,7 @@ void HistoryWindow::deleteInBackground(const std::vector<RecordRef>& records,
     const std::function<void()> restore = commandsWait();
     worker_.submit<DeleteOutcome>(
         [folder = folder_, kind, records](StoreContext& c) {
-            return deleteRecords(keptDatabase(c, folder).open(kind), kind, records);
+            return keptHistory(c, folder).deleteRecords(kind, records);
         },
         kDeadlineMs,
         [this, restore, row, after = std::move(after)](DeleteOutcome outcome) {
@@ -424,7 +424,7 @@ void HistoryWindow::displaySelected() {
     worker_.submit<RecordRead>(
         [folder = folder_, kind, ref = selected.front()](StoreContext& c) {
             RecordRead read;
-            read.record = readStoredRecord(keptDatabase(c, folder).open(kind), kind, ref, &read.error);
+            read.record = readStoredRecord(keptHistory(c, folder), kind, ref, &read.error);
             return read;
         },
         kDeadlineMs,

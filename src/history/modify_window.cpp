@@ -100,12 +100,12 @@ void ModifyWindow::modify() {
     worker_.submit<Outcome>(
         [folder = folder_, kind = kind_, ref = *record_, column, value = *value](StoreContext& c) {
             Outcome o;
-            QSqlDatabase db = keptDatabase(c, folder).open(kind);
-            const auto record = readStoredRecord(db, kind, ref, nullptr);
+            LocalHistory& history = keptHistory(c, folder);
+            const auto record = readStoredRecord(history, kind, ref, nullptr);
             if (!record) return o;
             o.read = true;
             o.refusal = modificationRefusal(*record, column, value);
-            if (!o.refusal) o.written = modifyRecord(db, kind, ref, column, value);
+            if (!o.refusal) o.written = history.modify(kind, ref, column, value);
             return o;
         },
         kDeadlineMs,

@@ -2,7 +2,6 @@
 
 #include "common/text_number.h"
 #include "run/kind_table.h"
-#include "storage/sql_support.h"
 #include "storage/local_records.h"
 #include "ui_text/ui_text.h"
 
@@ -119,16 +118,15 @@ QString storedDateText(const QString& typed) {
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
-std::optional<QueryCondition> queryCondition(const HistoryQuery& q) {
+std::optional<LocalCondition> queryCondition(const HistoryQuery& q) {
     const auto type = columnType(q.kind, q.column);
     if (!type || !conditionColumns(q.kind).contains(q.column)) return std::nullopt;
-    const QString column = quoteIdentifier(q.column);
 
     // A text column is compared for equality whatever the operator, and without regard to case
     // ("a7hl" finds A7HL), as record names are looked up.
     if (isTextItem(q.kind, q.column)) {
         if (*type != LocalColumnType::Text) return std::nullopt;
-        return QueryCondition{column + QStringLiteral(" = ? COLLATE NOCASE"), {q.value1}};
+        return LocalCondition{q.column, Comparison::SameText, q.value1, {}};
     }
     if (q.op != kBetween && !isComparison(q.op)) return std::nullopt;
 
@@ -147,9 +145,10 @@ std::optional<QueryCondition> queryCondition(const HistoryQuery& q) {
     if (q.op == kBetween) {
         const QVariant v2 = value(q.value2);
         if (!v2.isValid()) return std::nullopt;
-        return QueryCondition{column + QStringLiteral(" BETWEEN ? AND ?"), {v1, v2}};
+        return LocalCondition{q.column, Comparison::Between, v1, v2};
     }
-    return QueryCondition{column + u' ' + q.op + QStringLiteral(" ?"), {v1}};
+    const Comparison op = q.op == u">" ? Comparison::Greater : q.op == u"<" ? Comparison::Less : Comparison::Equal;
+    return LocalCondition{q.column, op, v1, {}};
 }
 
 }  // namespace varnot

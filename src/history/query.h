@@ -1,13 +1,13 @@
 // The history query: which kinds, condition columns and operators the operator chooses from, the
-// statement text shown for a query (`Qstr`), and the statement actually run, whose values are
-// always bound and whose column comes only from the fixed lists.
+// statement text shown for a query (`Qstr`), and the condition it stands for, whose column comes
+// only from the fixed lists (the store builds and runs the statement).
 #pragma once
 
 #include "common/channel.h"
+#include "storage/local_history.h"
 
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <optional>
 
@@ -39,15 +39,13 @@ QString qstr(const HistoryQuery& q);
 // the same condition in words in English ("TV tests where Formation voltage > 100").
 QString shownStatement(const HistoryQuery& q);
 
-// The condition actually run: `where` holds the column (quoted) and placeholders, `values` the
-// values to bind. Empty when the query cannot match anything: a column the kind's table does not
-// have, or a value its column cannot hold (a number column given a text that is not a number, a
-// date column given a text that is not a yyyy-mm-dd or yyyy/mm/dd date).
-struct QueryCondition {
-    QString where;
-    QVariantList values;
-};
-std::optional<QueryCondition> queryCondition(const HistoryQuery& q);
+// The condition the query stands for, as a value for the store (which binds the values, never
+// splicing them into a statement): a text column compared for equality without regard to case
+// whatever the operator, a number or date column by the operator chosen, with the typed values as
+// the column stores them. Nullopt when the query cannot match anything: a column the kind's table
+// does not have, or a value its column cannot hold (a number column given a text that is not a
+// number, a date column given a text that is not a yyyy-mm-dd or yyyy/mm/dd date).
+std::optional<LocalCondition> queryCondition(const HistoryQuery& q);
 
 // A date as typed ("2009-09-01", "2009/9/1"), as the text the databases store; empty when it is
 // not a date.

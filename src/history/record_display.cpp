@@ -6,12 +6,8 @@
 #include "common/text_number.h"
 #include "run/kind_table.h"
 #include "settings/validation.h"
-#include "storage/sql_support.h"
-#include "storage/local_records.h"
 
 #include <QDate>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <span>
@@ -41,31 +37,11 @@ int integer(const ConsoleState& s, Field f, int ch) {
 
 }  // namespace
 
-std::optional<StoredRecord> readStoredRecord(QSqlDatabase db, TestKind kind, const RecordRef& record,
+std::optional<StoredRecord> readStoredRecord(LocalHistory& history, TestKind kind, const RecordRef& record,
                                              QString* error) {
-    const auto fail = [&](const QString& why) {
-        if (error) *error = QStringLiteral("记录 ") + record.name + QStringLiteral(" 无法显示：") + why;
-        return std::nullopt;
-    };
-    if (!db.isValid()) return fail(QStringLiteral("数据库文件不存在"));
-    StoredRecord r;
-    r.kind = kind;
-    r.name = record.name;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ? AND %2 = ?")
-                  .arg(quoteIdentifier(parameterTable(kind)), quoteIdentifier(QString::fromUtf8(kRecordNameColumn))));
-    q.addBindValue(record.rowid);
-    q.addBindValue(record.name);
-    if (!q.exec() || !q.next()) return fail(QStringLiteral("记录已不存在"));
-    const QSqlRecord columns = q.record();
-    for (int c = 0; c < columns.count(); ++c) r.values.insert(columns.fieldName(c), q.value(c));
-    q.finish();
     QString why;
-    std::optional<LocalCurve> curve = readCurve(db, record.name, kLastSample, &why);
-    if (!curve) return fail(why);
-    r.volts = std::move(curve->volts);
-    r.amps = std::move(curve->amps);
+    std::optional<StoredRecord> r = history.readRecord(kind, record, kLastSample, &why);
+    if (!r && error) *error = QStringLiteral("记录 ") + record.name + QStringLiteral(" 无法显示：") + why;
     return r;
 }
 

@@ -4,10 +4,8 @@
 #pragma once
 
 #include "acquisition/acquisition.h"
-#include "history/record_grid.h"
+#include "storage/local_history.h"
 
-#include <QMap>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -16,16 +14,10 @@
 
 namespace varnot {
 
-struct StoredRecord {
-    TestKind kind = TestKind::TV;
-    QString name;
-    QMap<QString, QVariant> values;  // parameter column -> stored value
-    std::vector<float> volts, amps;  // samples 1..N
-};
-
-// Reads a record listed by the grid: its parameter row and its whole curve. Nullopt with `error`
-// set (a text naming the record) when the file, the row or the curve table is missing.
-std::optional<StoredRecord> readStoredRecord(QSqlDatabase db, TestKind kind, const RecordRef& record,
+// Reads a record listed by the grid through the history's connection: its parameter row and its
+// whole curve. Nullopt with `error` set (a text naming the record) when the file, the row or the
+// curve is missing.
+std::optional<StoredRecord> readStoredRecord(LocalHistory& history, TestKind kind, const RecordRef& record,
                                              QString* error);
 
 // The display groups "1-3通道", "4-6通道", "1-6通道", as indices 0, 1, 2.

@@ -5,10 +5,7 @@
 #include "run/kind_table.h"
 #include "settings/field_catalogue.h"
 #include "state/console_state.h"
-#include "storage/sql_support.h"
 #include "storage/local_records.h"
-
-#include <QSqlQuery>
 
 #include <vector>
 
@@ -124,19 +121,6 @@ std::optional<QString> modificationRefusal(const StoredRecord& record, const QSt
         return refused + column + QStringLiteral("的范围是") + shortestText(*low) + QStringLiteral("～") +
                shortestText(*high) + QStringLiteral("，请重新输入！");
     return std::nullopt;
-}
-
-bool modifyRecord(QSqlDatabase db, TestKind kind, const RecordRef& record, const QString& column,
-                  const QVariant& value) {
-    if (!db.isValid() || !modifiableColumns(kind).contains(column)) return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ? AND %3 = ?")
-                  .arg(quoteIdentifier(parameterTable(kind)), quoteIdentifier(column),
-                       quoteIdentifier(QString::fromUtf8(kRecordNameColumn))));
-    q.addBindValue(value);
-    q.addBindValue(record.rowid);
-    q.addBindValue(record.name);
-    return q.exec() && q.numRowsAffected() == 1;
 }
 
 }  // namespace varnot

@@ -1,12 +1,11 @@
 // Correcting one column of a stored test: which columns may be corrected, how the typed text
-// becomes the column's value, and the change written to the one record.
+// becomes the column's value, and whether the record may take it (the store writes it:
+// LocalHistory::modify).
 #pragma once
 
 #include "common/channel.h"
 #include "history/record_display.h"
-#include "history/record_grid.h"
 
-#include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 
@@ -31,10 +30,5 @@ std::optional<QVariant> modifiedValue(TestKind kind, const QString& column, cons
 // it can still be shown; a judgement column holds "合格", "不合格" or "待定".
 std::optional<QString> modificationRefusal(const StoredRecord& record, const QString& column,
                                            const QVariant& value);
-
-// Writes the value into the column of the one record named; false when the database failed or
-// the record is no longer there. Nothing else changes: not the record name, not its curve table.
-bool modifyRecord(QSqlDatabase db, TestKind kind, const RecordRef& record, const QString& column,
-                  const QVariant& value);
 
 }  // namespace varnot

@@ -2,22 +2,13 @@
 
 #include "common/text_number.h"
 #include "run/kind_table.h"
-#include "storage/sql_support.h"
 #include "storage/local_records.h"
 #include "ui_text/ui_text.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
-#include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QPointer>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace varnot {
@@ -25,8 +16,6 @@ namespace varnot {
 namespace {
 
 const QString kRecordColumn = QString::fromUtf8(kRecordNameColumn);
-// Another console may be saving into the same file: its write is waited for, this long.
-constexpr int kHistoryBusyWaitMs = 5000;
 
 QString cellText(LocalColumnType type, const QVariant& v) {
     if (v.isNull()) return {};
@@ -58,146 +47,18 @@ bool holdsJudgement(TestKind kind, const QString& column) {
 
 }  // namespace
 
-HistoryDatabase::HistoryDatabase(QString folder) : folder_(std::move(folder)) {
-    static std::atomic<int> opened{0};
-    connection_ = QStringLiteral("varnot-history-%1").arg(++opened);
-}
-
-HistoryDatabase::~HistoryDatabase() {
-    close();
-}
-
-void HistoryDatabase::close() {
-    if (!QSqlDatabase::contains(connection_)) return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection_);
-    path_.clear();
-}
-
-QSqlDatabase HistoryDatabase::open(TestKind kind) {
-    const QString path = QFileInfo(QDir(folder_).filePath(testDatabaseFile(kind))).absoluteFilePath();
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        close();
-        return {};
-    }
-    if (path_ == path && device_ == quint64(st.st_dev) && inode_ == quint64(st.st_ino)) {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        if (db.isOpen()) return db;
-    }
-    close();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db.setDatabaseName(path);
-    // Another console may be saving into the same file: wait for its write instead of failing.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kHistoryBusyWaitMs));
-    if (!db.open()) {
-        db = QSqlDatabase();
-        close();
-        return {};
-    }
-    path_ = path;
-    device_ = quint64(st.st_dev);
-    inode_ = quint64(st.st_ino);
-    return db;
-}
-
-namespace {
-
-// Up to `limit` records of a plan: in stored order the page after the row `after` (0: the first
-// page), in another order the page at position `position` in that order. False when the database
-// failed.
-bool readRows(QSqlDatabase db, const GridPlan& plan, qint64 maxRowid, qint64 after, qint64 position, int limit,
-              std::vector<GridRow>& out) {
-    if (!db.isValid()) return false;
-    const auto& cols = parameterColumns(plan.kind);
-    QStringList names;
-    for (const LocalColumn& c : cols) names << quoteIdentifier(c.name);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (plan.storedOrder) {
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) AND rowid > ? AND rowid <= ? ORDER BY rowid "
-                                 "LIMIT ?")
-                      .arg(names.join(u','), quoteIdentifier(parameterTable(plan.kind)), plan.condition.where));
-    } else {
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE (%3) AND rowid <= ? ORDER BY %4 LIMIT ? OFFSET ?")
-                      .arg(names.join(u','), quoteIdentifier(parameterTable(plan.kind)), plan.condition.where,
-                           plan.orderBy));
-    }
-    for (const QVariant& v : plan.condition.values) q.addBindValue(v);
-    if (plan.storedOrder) {
-        q.addBindValue(after);
-        q.addBindValue(maxRowid);
-        q.addBindValue(limit);
-    } else {
-        q.addBindValue(maxRowid);
-        q.addBindValue(limit);
-        q.addBindValue(position);
-    }
-    if (!q.exec()) return false;
-    while (q.next()) {
-        GridRow r{q.value(0).toLongLong(), {}};
-        r.values.reserve(int(cols.size()));
-        for (int c = 0; c < int(cols.size()); ++c) r.values << q.value(c + 1);
-        out.push_back(std::move(r));
-    }
-    return true;
-}
-
-}  // namespace
-
-std::optional<FirstPage> readFirstPage(QSqlDatabase db, const GridPlan& plan, int pageSize) {
-    if (!db.isValid()) return std::nullopt;
-    FirstPage page;
-    // The list is what was stored when the query ran: later pages stop at the last row there was.
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(quoteIdentifier(parameterTable(plan.kind)))) ||
-            !q.next())
-            return std::nullopt;
-        page.maxRowid = q.value(0).toLongLong();
-    }
-    if (!readRows(db, plan, page.maxRowid, 0, 0, pageSize, page.rows)) return std::nullopt;
-    if (int(page.rows.size()) < pageSize) {
-        page.found = qint64(page.rows.size());
-        return page;
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND rowid <= ?")
-                  .arg(quoteIdentifier(parameterTable(plan.kind)), plan.condition.where));
-    for (const QVariant& v : plan.condition.values) q.addBindValue(v);
-    q.addBindValue(page.maxRowid);
-    if (!q.exec() || !q.next()) return std::nullopt;
-    page.found = q.value(0).toLongLong();
-    return page;
-}
-
-std::optional<std::vector<GridRow>> readPage(QSqlDatabase db, const PageRequest& r) {
-    std::vector<GridRow> rows;
-    if (!readRows(db, r.plan, r.maxRowid, r.after, r.position, r.limit, rows)) return std::nullopt;
-    return rows;
-}
-
 void DirectGridReader::first(const GridPlan& plan, int pageSize, std::function<void(GridAnswer<FirstPage>)> done) {
-    done({readFirstPage(database_.open(plan.kind), plan, pageSize), false});
+    done({history_.firstPage(plan, pageSize), false});
 }
 
 void DirectGridReader::next(const PageRequest& request, std::function<void(GridAnswer<std::vector<GridRow>>)> done) {
-    done({readPage(database_.open(request.plan.kind), request), false});
-}
-
-HistoryDatabase& keptDatabase(StoreContext& context, const QString& folder) {
-    return context.keep<HistoryDatabase>(folder);
+    done({history_.page(request), false});
 }
 
 void WorkerGridReader::first(const GridPlan& plan, int pageSize, std::function<void(GridAnswer<FirstPage>)> done) {
     worker_.submit<std::optional<FirstPage>>(
         [folder = folder_, plan, pageSize](StoreContext& c) {
-            return readFirstPage(keptDatabase(c, folder).open(plan.kind), plan, pageSize);
+            return keptHistory(c, folder).firstPage(plan, pageSize);
         },
         deadlineMs_, [done](std::optional<FirstPage> page) { done({std::move(page), false}); },
         [done] { done({std::nullopt, true}); });
@@ -206,7 +67,7 @@ void WorkerGridReader::first(const GridPlan& plan, int pageSize, std::function<v
 void WorkerGridReader::next(const PageRequest& request, std::function<void(GridAnswer<std::vector<GridRow>>)> done) {
     worker_.submit<std::optional<std::vector<GridRow>>>(
         [folder = folder_, request](StoreContext& c) {
-            return readPage(keptDatabase(c, folder).open(request.plan.kind), request);
+            return keptHistory(c, folder).page(request);
         },
         deadlineMs_, [done](std::optional<std::vector<GridRow>> rows) { done({std::move(rows), false}); },
         [done] { done({std::nullopt, true}); });
@@ -240,13 +101,6 @@ void RecordGridModel::sort(int column, Qt::SortOrder order) {
     if (ran_) start(query_);
 }
 
-QString RecordGridModel::orderBy(TestKind kind, int sortColumn) const {
-    const QString dir = sortOrder_ == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
-    const auto& cols = parameterColumns(kind);
-    if (sortColumn < 0 || sortColumn >= int(cols.size())) return QStringLiteral("rowid") + dir;
-    return quoteIdentifier(cols[std::size_t(sortColumn)].name) + dir + QStringLiteral(", rowid") + dir;
-}
-
 std::optional<GridPlan> RecordGridModel::plan(const HistoryQuery& query) const {
     const auto condition = queryCondition(query);
     if (!condition) return std::nullopt;
@@ -255,8 +109,8 @@ std::optional<GridPlan> RecordGridModel::plan(const HistoryQuery& query) const {
     GridPlan p;
     p.kind = query.kind;
     p.condition = *condition;
-    p.orderBy = orderBy(query.kind, sortColumn);
-    p.storedOrder = sortColumn < 0 && sortOrder_ == Qt::AscendingOrder;
+    p.sortColumn = sortColumn;
+    p.descending = sortOrder_ == Qt::DescendingOrder;
     return p;
 }
 
@@ -413,67 +267,6 @@ void RecordGridModel::fetchNext(std::function<void(bool)> then) {
         }
         for (const auto& waiter : waiters) waiter(a.value.has_value());
     });
-}
-
-DeleteOutcome deleteRecords(QSqlDatabase db, TestKind kind, const std::vector<RecordRef>& records, int waitMs) {
-    DeleteOutcome out;
-    const QString table = parameterTable(kind);
-    QElapsedTimer waited;
-    waited.start();
-    // The wait for a lock is one budget for the whole delete, set afresh before each record.
-    const auto setBusyWait = [&db](qint64 ms) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max<qint64>(ms, 0)));
-    };
-    const auto leave = [&out](const QString& name, const QString& why) {
-        out.left << name;
-        if (out.reason.isEmpty()) out.reason = why;
-    };
-    if (!db.isValid()) {
-        for (const RecordRef& r : records) leave(r.name, QStringLiteral("数据库文件不存在"));
-        return out;
-    }
-    for (const RecordRef& r : records) {
-        const qint64 left = waitMs - waited.elapsed();
-        if (left <= 0 && !out.left.isEmpty()) {
-            leave(r.name, out.reason);
-            continue;
-        }
-        setBusyWait(left);
-        // A write lock from the start: the wait for another program's lock happens here, once.
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            leave(r.name, begin.lastError().databaseText());
-            continue;
-        }
-        bool ok = false;
-        QString why;
-        {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2 = ?")
-                          .arg(quoteIdentifier(table), quoteIdentifier(kRecordColumn)));
-            q.addBindValue(r.rowid);
-            q.addBindValue(r.name);
-            ok = q.exec();
-            if (!ok) why = q.lastError().databaseText();
-            if (ok && q.numRowsAffected() != 1) {
-                ok = false;
-                why = QStringLiteral("记录已不存在");
-            }
-            // The curve goes with its row.
-            if (ok) ok = deleteCurve(db, r.name, &why);
-        }
-        QSqlQuery end(db);
-        if (ok && end.exec(QStringLiteral("COMMIT"))) {
-            out.deleted << r.name;
-        } else {
-            if (ok) why = end.lastError().databaseText();
-            end.exec(QStringLiteral("ROLLBACK"));
-            leave(r.name, why);
-        }
-    }
-    setBusyWait(kHistoryBusyWaitMs);
-    return out;
 }
 
 }  // namespace varnot

@@ -1,14 +1,14 @@
-// The history grid's data: one connection to a kind's database file kept while the history window
-// is open, and a table model that reads the records of the last query a page at a time, as the
-// grid is scrolled.
+// The history grid's data: a table model that reads the records of the last query a page at a time,
+// as the grid is scrolled, from the history's connection to the folder's files (storage's
+// LocalHistory, kept while the history window is open).
 #pragma once
 
 #include "common/channel.h"
 #include "history/query.h"
+#include "storage/local_history.h"
 #include "storage/store_worker.h"
 
 #include <QAbstractTableModel>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
@@ -18,72 +18,9 @@
 
 namespace varnot {
 
-// A stored test as the grid listed it: its row in the parameter table and its record name.
-struct RecordRef {
-    qint64 rowid = 0;
-    QString name;
-};
-
-// One read-write connection to the database file of the kind last asked for. A new connection
-// reads the schema of every stored test before its first statement, so it is kept open: across
-// queries, deletions and scrolling. A file that was removed or replaced gets a new connection;
-// a missing file is never created.
-class HistoryDatabase {
-  public:
-    explicit HistoryDatabase(QString folder);
-    ~HistoryDatabase();
-    HistoryDatabase(const HistoryDatabase&) = delete;
-    HistoryDatabase& operator=(const HistoryDatabase&) = delete;
-
-    // The open connection to the kind's file; an invalid one when the file is missing or cannot
-    // be opened.
-    QSqlDatabase open(TestKind kind);
-    void close();
-
-  private:
-    QString folder_;
-    QString connection_;
-    QString path_;
-    quint64 device_ = 0, inode_ = 0;
-};
-
 // How long the history's database work (opening the file, a read, a delete, a change) is waited
 // for before the operator is told it gave no answer.
 inline constexpr int kHistoryDeadlineMs = 10000;
-
-// A record as the grid lists it: its rowid and its parameter columns in the grid's order.
-struct GridRow {
-    qint64 rowid = 0;
-    QVariantList values;
-};
-
-// How a query reads its records: its condition and the order of the rows.
-struct GridPlan {
-    TestKind kind = TestKind::TV;
-    QueryCondition condition;
-    QString orderBy;    // the ORDER BY of a page in another order than the stored one
-    bool storedOrder = true;
-};
-
-// A query's first page and the number of records it finds. Reads on the connection given, from
-// any thread that owns it; nullopt when the database failed.
-struct FirstPage {
-    qint64 maxRowid = 0;
-    qint64 found = 0;
-    std::vector<GridRow> rows;
-};
-std::optional<FirstPage> readFirstPage(QSqlDatabase db, const GridPlan& plan, int pageSize);
-
-// A later page: in stored order the rows after the row `after`, in another order those from
-// position `position` on; never past the last row there was when the query ran.
-struct PageRequest {
-    GridPlan plan;
-    qint64 maxRowid = 0;
-    qint64 after = 0;
-    qint64 position = 0;
-    int limit = 0;
-};
-std::optional<std::vector<GridRow>> readPage(QSqlDatabase db, const PageRequest& request);
 
 // A read's answer: its value (nullopt when the database failed), or that no answer came in time.
 template <class T>
@@ -104,12 +41,12 @@ class GridReader {
 // Reads at once, on the caller's thread, through a connection kept open (tools, benchmarks).
 class DirectGridReader : public GridReader {
   public:
-    explicit DirectGridReader(HistoryDatabase& database) : database_(database) {}
+    explicit DirectGridReader(LocalHistory& history) : history_(history) {}
     void first(const GridPlan& plan, int pageSize, std::function<void(GridAnswer<FirstPage>)> done) override;
     void next(const PageRequest& request, std::function<void(GridAnswer<std::vector<GridRow>>)> done) override;
 
   private:
-    HistoryDatabase& database_;
+    LocalHistory& history_;
 };
 
 // Reads on a store worker's thread, through the connection its jobs keep open to the folder's
@@ -126,9 +63,6 @@ class WorkerGridReader : public GridReader {
     QString folder_;
     int deadlineMs_;
 };
-
-// The history connection the jobs of a worker keep open to a folder's files.
-HistoryDatabase& keptDatabase(StoreContext& context, const QString& folder);
 
 // What a query found: the number of records (nullopt: it could not run, or the database failed),
 // and whether the database gave no answer in time.
@@ -200,7 +134,6 @@ class RecordGridModel : public QAbstractTableModel {
     void fetchNext(std::function<void(bool)> then);
     // Drops the reads under way: their answers go nowhere, and those waiting are told.
     void dropReads();
-    QString orderBy(TestKind kind, int sortColumn) const;
 
     GridReader& reader_;
     HistoryQuery query_;
@@ -221,20 +154,5 @@ class RecordGridModel : public QAbstractTableModel {
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
-
-// What a delete did: the records deleted, and those left with the database's reason.
-struct DeleteOutcome {
-    QStringList deleted;
-    QStringList left;
-    QString reason;  // of the first record left
-};
-
-// Deletes each record whole or not at all: its parameter row and its curve table in one
-// transaction. A record whose row is no longer there (deleted meanwhile) is left alone, its
-// table included; a row without a curve table is deleted. A file another program holds locked is
-// waited for `waitMs` in all, not per record: once the wait is spent, every record not yet
-// deleted is left.
-DeleteOutcome deleteRecords(QSqlDatabase db, TestKind kind, const std::vector<RecordRef>& records,
-                            int waitMs = 2000);
 
 }  // namespace varnot

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "statistics/control_chart.h"
+#include "storage/batch_statistics_reads.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,15 +14,6 @@
 #include <vector>
 
 namespace varnot {
-
-// One stored sheet with the fields of its batch that the figures need (nullopt: NULL).
-struct SheetRecord {
-    QString serial;
-    QString date;  // ProDate as stored, "yyyy/MM/dd"
-    std::optional<double> vf;
-    int number = 0;  // NumCurve: 1..3 before boiling, 4..6 the same positions after
-    std::optional<double> tr, vt;
-};
 
 // Tr at one position (sheet p before boiling, sheet p + 3 after), over the batches holding both.
 struct BoilingChange {

@@ -2,7 +2,7 @@
 
 #include "common/text_number.h"
 #include "statistics/chart_image.h"
-#include "statistics/statistics_source.h"
+#include "storage/batch_statistics_reads.h"
 #include "ui_text/ui_text.h"
 
 #include <QComboBox>

@@ -7,7 +7,6 @@
 
 #include "common/prompter.h"
 #include "statistics/batch_statistics.h"
-#include "statistics/statistics_source.h"
 #include "storage/batch_store.h"
 #include "storage/store_worker.h"
 #include "widgets/window_entry.h"

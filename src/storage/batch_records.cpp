@@ -351,6 +351,21 @@ std::optional<bool> BatchStore::specificationListed(const QString& spec, QString
     return query.value(0).toInt() > 0;
 }
 
+std::optional<bool> BatchStore::holdsBatches(QString* error) {
+    ScreenConnection conn(*this);
+    if (!conn.ok()) {
+        setError(error, conn.error());
+        return std::nullopt;
+    }
+    QSqlQuery query(conn.db());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT 1 FROM Whole_Parameter LIMIT 1"))) {
+        setError(error, failure(query));
+        return std::nullopt;
+    }
+    return query.next();
+}
+
 QString BatchStore::addSpecification(const QString& spec) {
     const QString s = spec.trimmed();
     if (s.isEmpty()) return QStringLiteral("empty specification");

@@ -86,6 +86,8 @@ public:
     QStringList specifications(QString* error = nullptr);
     std::optional<bool> specificationListed(const QString& spec, QString* error = nullptr);
     QString addSpecification(const QString& spec);
+    // Whether the store holds any batch; nullopt on a failure (then `error` holds the reason).
+    std::optional<bool> holdsBatches(QString* error = nullptr);
     // Deletes the batch row, all its sheet rows and all its curve rows in one transaction.
     QString deleteBatch(const QString& serial);
 

@@ -1,7 +1,5 @@
 #include "storage/local_records.h"
 
-#include <atomic>
-
 #include "common/text_number.h"
 #include "storage/sql_support.h"
 
@@ -13,10 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-
-#include <QFile>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -400,69 +394,33 @@ QString LocalRecords::filePath(TestKind kind) const {
 namespace {
 
 // Existence checks keep one read-only connection per database file open. A new SQLite connection
-// reads the whole schema (a table and an index for every stored test) before its first statement,
-// some 100 ms at 10 000 stored tests; an open one reads it again only when the schema changed,
-// whoever changed it. A file that was removed or replaced gets a new connection. Connections belong
-// to the thread that made them: each thread that checks keeps its own.
+// reads the whole schema (a table and an index for every stored test of an older file) before its
+// first statement, some 100 ms at 10 000 stored tests; an open one reads it again only when the
+// schema changed, whoever changed it. A file that was removed or replaced gets a new connection.
+// Connections belong to the thread that made them: each thread that checks keeps its own.
 constexpr int kReaderBusyWaitMs = 5000;
 
-struct Reader {
-    QString connection;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-std::map<QString, Reader>& readers() {
-    thread_local std::map<QString, Reader> r;
+std::map<QString, std::unique_ptr<KeptFileConnection>>& readers() {
+    thread_local std::map<QString, std::unique_ptr<KeptFileConnection>> r;
     return r;
-}
-
-void dropReader(std::map<QString, Reader>::iterator it) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(it->second.connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(it->second.connection);
-    readers().erase(it);
 }
 
 }  // namespace
 
-void LocalRecords::closeReaders() {
-    while (!readers().empty()) dropReader(readers().begin());
-}
+void LocalRecords::closeReaders() { readers().clear(); }
 
 bool LocalRecords::recordExists(TestKind kind, const QString& name) const {
     return recordFound(kind, name, kReaderBusyWaitMs).value_or(false);
 }
 
 std::optional<bool> LocalRecords::recordFound(TestKind kind, const QString& name, int waitMs) const {
+    if (name.isEmpty()) return false;
     const QString path = QFileInfo(filePath(kind)).absoluteFilePath();
-    auto it = readers().find(path);
-    struct stat st {};
-    if (name.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (it != readers().end()) dropReader(it);
-        return false;
-    }
-    if (it != readers().end() && (it->second.device != st.st_dev || it->second.inode != st.st_ino)) {
-        dropReader(it);
-        it = readers().end();
-    }
-    if (it == readers().end()) {
-        static std::atomic<int> readersOpened{0};
-        Reader r{QStringLiteral("varnot-reader-%1").arg(++readersOpened), st.st_dev, st.st_ino};
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), r.connection);
-        db.setDatabaseName(path);
-        // Read-only: opening never creates the file, even if it vanished since the check above.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(r.connection);
-            return false;
-        }
-        it = readers().emplace(path, r).first;
-    }
-    QSqlDatabase db = QSqlDatabase::database(it->second.connection, false);
+    std::unique_ptr<KeptFileConnection>& reader = readers()[path];
+    // Read-only: opening never creates the file, even if it vanished since it was looked at.
+    if (!reader) reader = std::make_unique<KeptFileConnection>(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QSqlDatabase db = reader->open(path);
+    if (!db.isValid()) return false;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, waitMs)));

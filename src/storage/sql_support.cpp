@@ -1,7 +1,12 @@
 #include "storage/sql_support.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace varnot {
 
@@ -60,6 +65,35 @@ bool ScopedConnection::open() {
 QSqlDatabase ScopedConnection::db() const { return QSqlDatabase::database(name_, false); }
 
 QString ScopedConnection::errorText() const { return varnot::errorText(db().lastError()); }
+
+KeptFileConnection::KeptFileConnection(QString connectOptions) : options_(std::move(connectOptions)) {}
+
+KeptFileConnection::~KeptFileConnection() = default;
+
+void KeptFileConnection::close() {
+    conn_.reset();
+    path_.clear();
+}
+
+QSqlDatabase KeptFileConnection::open(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return {};
+    }
+    if (conn_ && path_ == path && device_ == quint64(st.st_dev) && inode_ == quint64(st.st_ino)) {
+        QSqlDatabase db = conn_->db();
+        if (db.isOpen()) return db;
+    }
+    close();
+    auto conn = std::make_unique<ScopedConnection>(QStringLiteral("QSQLITE"), path, options_);
+    if (!conn->open()) return {};
+    conn_ = std::move(conn);
+    path_ = path;
+    device_ = quint64(st.st_dev);
+    inode_ = quint64(st.st_ino);
+    return conn_->db();
+}
 
 QString errorText(const QSqlError& error) {
     QString text = error.databaseText().trimmed();

@@ -1,10 +1,12 @@
-// What the storage classes share: one short-lived database connection per operation, and the
-// quoting of names that come from operator text.
+// What the storage classes share: a database connection held by one object (for one operation, or
+// kept open to a file), and the quoting of names that come from operator text.
 #pragma once
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+
+#include <memory>
 
 namespace varnot {
 
@@ -38,6 +40,32 @@ public:
 
 private:
     QString name_;
+};
+
+// One connection to a SQLite database file, kept open across operations: a new connection reads
+// the whole schema of the file before its first statement (a table and an index for every test of
+// an older file), an open one only when the schema changed. Before each use the file is looked at
+// again: a file removed or replaced (another device or inode under the name) gets a new
+// connection, a missing file none, and it is never created. The connection belongs to the thread
+// that opened it and ends with this object.
+class KeptFileConnection {
+public:
+    // `connectOptions`: the driver's options for every connection made (a busy time-out, read-only).
+    explicit KeptFileConnection(QString connectOptions = {});
+    ~KeptFileConnection();
+    KeptFileConnection(const KeptFileConnection&) = delete;
+    KeptFileConnection& operator=(const KeptFileConnection&) = delete;
+
+    // The open connection to the file at `path`; an invalid one when the file is missing or cannot
+    // be opened.
+    QSqlDatabase open(const QString& path);
+    void close();
+
+private:
+    QString options_;
+    std::unique_ptr<ScopedConnection> conn_;
+    QString path_;
+    quint64 device_ = 0, inode_ = 0;
 };
 
 // The driver's text of an error, the generic text when the driver gave none.

@@ -3,7 +3,7 @@
 #include "common/text_number.h"
 #include "report/certificate_layout.h"
 #include "report/report_output.h"
-#include "statistics/statistics_source.h"
+#include "storage/batch_statistics_reads.h"
 #include "storage/batch_reading.h"
 #include "ui_text/ui_text.h"
 #include "web/web_escape.h"

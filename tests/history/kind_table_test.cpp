@@ -121,24 +121,19 @@ ChannelTest distinctTest(TestKind kind) {
 StoredRecord saveAndRead(const QString& folder, const ChannelTest& t) {
     const LocalRecords local(folder);
     EXPECT_EQ(local.save(storedTestOf(t)), QString());
-    const QString connection = QStringLiteral("kind-table-test");
+    LocalHistory history(folder);
     std::optional<StoredRecord> record;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(local.filePath(t.kind));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
+        QSqlQuery q(history.connection(t.kind));
         q.prepare(QStringLiteral("SELECT rowid FROM \"%1\" WHERE \"测试编号\" = ?").arg(parameterTable(t.kind)));
         q.addBindValue(t.recordName);
         EXPECT_TRUE(q.exec() && q.next());
         const RecordRef ref{q.value(0).toLongLong(), t.recordName};
         q.finish();
         QString error;
-        record = readStoredRecord(db, t.kind, ref, &error);
+        record = readStoredRecord(history, t.kind, ref, &error);
         EXPECT_TRUE(record) << error.toStdString();
-        db.close();
     }
-    QSqlDatabase::removeDatabase(connection);
     return record.value_or(StoredRecord{});
 }
 

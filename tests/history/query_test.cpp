@@ -39,16 +39,28 @@ TEST(HistoryStatement, TextsAsTheOperatorReadsThem) {
     for (const Case& c : cases) EXPECT_EQ(qstr(c.q).toStdString(), c.text);
 }
 
-TEST(HistoryStatement, ConditionsBindTheirValuesAndRefuseWhatNoColumnHolds) {
-    // Typed values never reach the statement text.
+TEST(HistoryStatement, ConditionsHoldTheValuesAsStoredAndRefuseWhatNoColumnHolds) {
+    // A text column is looked up by equality whatever the operator; the typed text is a value of
+    // the condition, which the store binds.
     const auto text = queryCondition(query(TestKind::TV, "测试人", ">", "'; drop table x; --"));
     ASSERT_TRUE(text);
-    EXPECT_FALSE(text->where.contains(u"drop"));
-    EXPECT_EQ(text->values, QVariantList{QStringLiteral("'; drop table x; --")});
+    EXPECT_EQ(text->column, QStringLiteral("测试人"));
+    EXPECT_EQ(text->op, Comparison::SameText);
+    EXPECT_EQ(text->value1, QVariant(QStringLiteral("'; drop table x; --")));
+    const auto sql = conditionSql(TestKind::TV, *text);
+    ASSERT_TRUE(sql);
+    EXPECT_FALSE(sql->where.contains(u"drop"));
+    EXPECT_EQ(sql->values, QVariantList{QStringLiteral("'; drop table x; --")});
 
     const auto dates = queryCondition(query(TestKind::TV, "测试日期", "介于", "2009/1/5", "2009-12-31"));
     ASSERT_TRUE(dates);
-    EXPECT_EQ(dates->values, (QVariantList{QStringLiteral("2009-01-05"), QStringLiteral("2009-12-31")}));
+    EXPECT_EQ(dates->op, Comparison::Between);
+    EXPECT_EQ(dates->value1, QVariant(QStringLiteral("2009-01-05")));
+    EXPECT_EQ(dates->value2, QVariant(QStringLiteral("2009-12-31")));
+    const auto number = queryCondition(query(TestKind::TV, "化成电压", "<", " 1e2 "));
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->op, Comparison::Less);
+    EXPECT_EQ(number->value1, QVariant(100.0));
 
     for (const HistoryQuery& q :
          {query(TestKind::Electrolyte, "火花电压", ">", "5"),
@@ -85,8 +97,8 @@ class HistoryGrid : public ::testing::Test {
 
     QTemporaryDir dir;
     LocalRecords databases{dir.path()};
-    HistoryDatabase database{dir.path()};
-    DirectGridReader reader{database};
+    LocalHistory history{dir.path()};
+    DirectGridReader reader{history};
     RecordGridModel model{reader};
 };
 
@@ -205,8 +217,7 @@ TEST_F(HistoryGrid, DeletesEachRecordWholeAndOnlyTheOneNamed) {
     ASSERT_TRUE(check.dropCurve("B1TL"));
     ASSERT_EQ(databases.save(tvTest("B1TL", 700)), QString());
 
-    QSqlDatabase db = database.open(TestKind::TV);
-    const DeleteOutcome outcome = deleteRecords(db, TestKind::TV, refs);
+    const DeleteOutcome outcome = history.deleteRecords(TestKind::TV, refs);
     EXPECT_EQ(outcome.deleted, QStringList({"A1HM", "A2HR"}));
     EXPECT_EQ(outcome.left, QStringList({"B1TL"}));
     EXPECT_EQ(outcome.reason, QStringLiteral("记录已不存在"));

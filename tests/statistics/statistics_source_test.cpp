@@ -1,7 +1,7 @@
 // What the statistics window reads from the batch store, on the SQLite ODBC driver and on
 // PostgreSQL: the sheets of one grade within a range of days (both ends included, other grades and
 // days left out, a grade holding a quote matched as written), and the grade list.
-#include "statistics/statistics_source.h"
+#include "storage/batch_statistics_reads.h"
 #include "support/batch_source.h"
 
 #include <QTemporaryDir>

@@ -247,6 +247,21 @@ TEST_P(ScreenStoreTest, OpeningReadsTheBatchItsSheetsAndItsCurves) {
     EXPECT_FALSE(unreachable.batch.has_value());
 }
 
+// Whether the store holds a batch (a demo fills only an empty store): tables made where missing.
+TEST_P(ScreenStoreTest, TellsWhetherAnyBatchIsStored) {
+    QString error;
+    EXPECT_EQ(store.holdsBatches(&error), std::optional<bool>(false));
+    EXPECT_EQ(error, QString());
+    storeOk(QStringLiteral("H1"), 4);
+    EXPECT_EQ(store.holdsBatches(&error), std::optional<bool>(true));
+    ASSERT_EQ(store.deleteBatch(QStringLiteral("H1")), QString());
+    EXPECT_EQ(store.holdsBatches(&error), std::optional<bool>(false));
+
+    BatchStore nowhere(QStringLiteral("no_such_source;UID=sa;Password=;"));
+    EXPECT_EQ(nowhere.holdsBatches(&error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty());
+}
+
 std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::SQLite ? "SQLiteOdbc" : "PostgreSQL";
 }

@@ -92,8 +92,8 @@ TEST_P(CutTexts, NoTextIsWiderThanItsWidget) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->historyWindow()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->calibrationWindow()));
     cut << cutTexts(window->historyWindow()) << cutTexts(window->calibrationWindow());
-    HistoryDatabase database(dir.path());
-    DirectGridReader reader(database);
+    LocalHistory localHistory(dir.path());
+    DirectGridReader reader(localHistory);
     RecordGridModel grid(reader);
     StoreWorker worker;
     for (const TestKind kind : {TestKind::TV, TestKind::Leakage, TestKind::Electrolyte}) {

@@ -242,8 +242,8 @@ TEST_F(LanguageWindow, EnglishLeavesNoChineseTextInAnyWindow) {
     }
     texts << textsOf(window->calibrationWindow()) << textsOf(window->helpWindow());
 
-    HistoryDatabase database(dir.path());
-    DirectGridReader reader(database);
+    LocalHistory localHistory(dir.path());
+    DirectGridReader reader(localHistory);
     RecordGridModel grid(reader);
     StoreWorker worker;
     ModifyWindow modify(TestKind::TV, grid, std::nullopt, worker, dir.path(), *prompter, history);
@@ -375,8 +375,8 @@ TEST_F(LanguageWindow, TheGuideNamesEveryCommandOfEveryWindowInBothLanguages) {
         window->openHistory();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->historyWindow()));
         buttonsOf(QStringLiteral("query window"), window->historyWindow());
-        HistoryDatabase database(dir.path());
-        DirectGridReader reader(database);
+        LocalHistory localHistory(dir.path());
+        DirectGridReader reader(localHistory);
         RecordGridModel grid(reader);
         StoreWorker worker;
         ModifyWindow modify(TestKind::TV, grid, std::nullopt, worker, dir.path(), *prompter, window->historyWindow());

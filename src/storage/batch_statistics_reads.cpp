@@ -1,7 +1,8 @@
-#include "statistics/statistics_source.h"
+#include "storage/batch_statistics_reads.h"
 
 #include "common/text_number.h"
 #include "storage/batch_sql.h"
+#include "storage/batch_store.h"
 #include "storage/sql_support.h"
 
 #include <QSqlQuery>
