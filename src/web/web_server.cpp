@@ -7,7 +7,7 @@
 #include "storage/batch_reading.h"
 #include "ui_text/ui_text.h"
 #include "web/web_escape.h"
-#include "web/store_readers.h"
+#include "storage/store_readers.h"
 #include "web/web_pages.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "web/store_readers.h"
+#include "storage/store_readers.h"
 
 #include "storage/batch_reading.h"
 
-namespace varnot::web {
+namespace varnot {
 
 StoreReaders::StoreReaders(QString readOnlyText, int timeoutSeconds, int threads)
     : text_(std::move(readOnlyText)), timeoutSeconds_(timeoutSeconds) {
@@ -54,4 +54,4 @@ void StoreReaders::serve() {
     }
 }
 
-}  // namespace varnot::web
+}  // namespace varnot

@@ -1,4 +1,4 @@
-// The threads that read the batch store for the web view, each on a connection of its own that
+// The threads that read the batch store for a program answering many requests (the web view), each on a connection of its own that
 // cannot write, opened at its first read and kept (opened anew after a failure). Requests are
 // answered on many more threads than these: a request's reads wait here for a free reader, so the
 // store sees a few connections however many clients there are. Qt's connections stay on the
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace varnot::web {
+namespace varnot {
 
 class StoreReaders {
 public:
@@ -49,4 +49,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace varnot::web
+}  // namespace varnot
