@@ -44,6 +44,8 @@ ensure_packages() {
 # folder are hashed relative to it.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$VARNOT_ROOT")}
 export CCACHE_NOHASHDIR=1
+# The test programs compile against a precompiled header, which the cache takes only so.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 # Configures (once) and builds one preset.
 build_preset() {

@@ -1,4 +1,5 @@
 #include "acquisition/acquisition.h"
+#include "acquisition/plot_colours.h"
 
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
@@ -6,7 +7,7 @@
 namespace varnot {
 namespace {
 
-const QColor kRed(Qt::red), kBlue(Qt::blue), kBlack(Qt::black);
+using namespace plot_colours;
 
 PlotSurface& groupPlot(Plots& plots, int ch) { return *plots.TV16[groupOf(ch)]; }
 

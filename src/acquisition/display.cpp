@@ -1,4 +1,5 @@
 #include "acquisition/display.h"
+#include "acquisition/plot_colours.h"
 
 #include "acquisition/plot_picture.h"
 #include "acquisition/sampling.h"
@@ -11,7 +12,7 @@
 namespace varnot {
 namespace {
 
-const QColor kRed(Qt::red), kBlue(Qt::blue), kBlack(Qt::black);
+using namespace plot_colours;
 
 QString readoutText(double V, double I, double t) {
     return QStringLiteral("鼠标点：") + formatNumber(V, u"0.0") + QStringLiteral("V, ") + formatNumber(I, u"##0.0") +

@@ -1,11 +1,12 @@
 #include "acquisition/plot_axes.h"
+#include "acquisition/plot_colours.h"
 
 #include "common/text_number.h"
 
 namespace varnot {
 namespace {
 
-const QColor kBlack(Qt::black), kWhite(Qt::white), kRed(Qt::red);
+using namespace plot_colours;
 
 }  // namespace
 

@@ -11,7 +11,6 @@ namespace varnot {
 namespace {
 
 const QString kSavingDuringRun = QStringLiteral("测试正在进行，请在测试结束后保存！");
-const QString kCannotSave = QStringLiteral("无法保存，请检查实验参数设定是否完整并且正确！");
 const QString kNothingToSave = QStringLiteral("没有需要保存的测试数据！");
 const QString kAlreadyStored = QStringLiteral("本次测试已经保存！");
 const QString kDiscardQuestion = QStringLiteral("测试数据尚未保存，确定要放弃吗？");

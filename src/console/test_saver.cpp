@@ -14,7 +14,6 @@ namespace {
 
 const QString kIncomplete = QStringLiteral("测试数据不完整，本次测试无效！请确认完整后，再重新保存！");
 const QString kEmptyNumber = QStringLiteral("参数设定不能为空！请确认完整后，再重新保存！");
-const QString kCannotSave = QStringLiteral("无法保存，请检查实验参数设定是否完整并且正确！");
 const QString kSheetFailed = QStringLiteral("无法保存，请检查实验记录是否完整，测试操作是否正确！");
 
 const QVariant kNullText{QMetaType::fromType<QString>()};

@@ -22,6 +22,9 @@
 
 namespace varnot {
 
+// Why a save was refused or cut short, before the reason itself.
+inline const QString kCannotSave = QStringLiteral("无法保存，请检查实验参数设定是否完整并且正确！");
+
 // The local record of a test: its parameter row and its curve.
 StoredTest storedTestOf(const ChannelTest& t);
 

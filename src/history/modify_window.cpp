@@ -14,12 +14,11 @@ namespace varnot {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
+const QString kModifyInfo = QStringLiteral("信息提示");
 const QString kNoColumn = QStringLiteral("您还未选择修改项目！");
 const QString kNoValue = QStringLiteral("您还未输入修改后的值！");
 const QString kModified = QStringLiteral("修改完毕！重新点击查询可以看到修改结果");
 const QString kFailed = QStringLiteral("操作错误！请检查以后重新执行该操作！");
-constexpr int kDeadlineMs = kHistoryDeadlineMs;
 
 }  // namespace
 
@@ -67,11 +66,11 @@ ModifyWindow::ModifyWindow(TestKind channel1Kind, const RecordGridModel& grid,
 
 void ModifyWindow::modify() {
     if (column_->currentIndex() < 0 || chosenText(column_).isEmpty()) {
-        prompter_.message(kNoColumn, kInfo);
+        prompter_.message(kNoColumn, kModifyInfo);
         return;
     }
     if (value_->text().isEmpty()) {
-        prompter_.message(kNoValue, kInfo);
+        prompter_.message(kNoValue, kModifyInfo);
         return;
     }
     // The columns are channel 1's kind: records of another kind cannot take them. A value is
@@ -79,7 +78,7 @@ void ModifyWindow::modify() {
     const QString column = chosenText(column_);
     const auto value = modifiedValue(kind_, column, value_->text());
     if (!record_ || kind_ != listedKind_ || !value) {
-        prompter_.message(kFailed, kInfo);
+        prompter_.message(kFailed, kModifyInfo);
         return;
     }
     // The value must mean what the column means: a parameter within the range its entry keeps,
@@ -95,7 +94,7 @@ void ModifyWindow::modify() {
         if (!self) return;
         self->modifyButton_->setEnabled(true);
         self->exitButton_->setEnabled(true);
-        self->prompter_.message(text, kInfo);
+        self->prompter_.message(text, kModifyInfo);
     };
     worker_.submit<Outcome>(
         [folder = folder_, kind = kind_, ref = *record_, column, value = *value](StoreContext& c) {
@@ -108,9 +107,9 @@ void ModifyWindow::modify() {
             if (!o.refusal) o.written = history.modify(kind, ref, column, value);
             return o;
         },
-        kDeadlineMs,
+        kHistoryDeadlineMs,
         [done](Outcome o) { done(o.refusal ? *o.refusal : o.written ? kModified : kFailed); },
-        [done] { done(notAnsweredText(StoreKind::Local, kDeadlineMs)); });
+        [done] { done(notAnsweredText(StoreKind::Local, kHistoryDeadlineMs)); });
 }
 
 }  // namespace varnot

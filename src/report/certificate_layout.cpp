@@ -22,7 +22,7 @@ const char kPending[] = "待定";
 const char kIncomplete[] = "不完整";
 
 // Page positions (twips). The printable area of a landscape A4 page is about 16270 × 11340.
-constexpr QPointF kTitleAt{6300, 200}, kCompanyAt{6600, 750};
+constexpr QPointF kCertificateTitleAt{6300, 200}, kCertificateCompanyAt{6600, 750};
 constexpr double kFieldsLeft = 500, kFieldsStep = 3100, kFieldsTop = 1300, kFieldsRowStep = 500;
 constexpr int kFieldsPerRow = 5;
 constexpr double kTableLeft = 500, kTableTop = 2400, kCaptionWidth = 2300, kColumnWidth = 2200, kRowHeight = 400;
@@ -30,7 +30,7 @@ constexpr QPointF kCellInset{100, 70};
 constexpr double kCurveTop = 6200, kCurveHeight = 3200, kCurveInset = 100;
 constexpr double kVerdictTop = 9800, kBasisTop = 10500, kBasisWidth = 15500;
 constexpr int kCurveLabelPoints = 7;
-constexpr int kTitlePoints = 18, kFieldPoints = 12, kCellPoints = 11, kVerdictPoints = 16, kBasisPoints = 10;
+constexpr int kCertificateTitlePoints = 18, kFieldPoints = 12, kCellPoints = 11, kVerdictPoints = 16, kBasisPoints = 10;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -175,8 +175,8 @@ PlotPicture certificatePicture(const Certificate& c, int sheet) {
 
 ReportPage layoutCertificate(const Certificate& c) {
     ReportPage page;
-    page.texts.push_back({kTitleAt, kTitlePoints, uiText(text(kTitle))});
-    page.texts.push_back({kCompanyAt, kFieldPoints, c.company});
+    page.texts.push_back({kCertificateTitleAt, kCertificateTitlePoints, uiText(text(kTitle))});
+    page.texts.push_back({kCertificateCompanyAt, kFieldPoints, c.company});
     const QStringList fields = certificateFieldLines(c);
     // The fields in one size at which each fits its place in the row.
     const int fieldPoints = fittingPoints(fields, kFieldsStep - kCellInset.x(), kFieldPoints);

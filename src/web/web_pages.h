@@ -18,6 +18,10 @@
 
 namespace varnot::web {
 
+// What a search or a statistics form without an answer shows.
+inline const QString kNoResult = QStringLiteral("没有符合条件的查询结果！");
+inline const QString kNoSpec = QStringLiteral("请选择规格！");
+
 inline constexpr int kPageSize = 50;
 
 // What every page shows around its content.

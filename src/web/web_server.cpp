@@ -45,8 +45,6 @@ const QString kWrongLogin = QStringLiteral("用户名或密码错误");
 const QString kNoBatch = QStringLiteral("批次不存在：");
 const QString kUnreadable = QStringLiteral("批次数据库无法读取");
 const QString kNoPage = QStringLiteral("页面不存在");
-const QString kNoResult = QStringLiteral("没有符合条件的查询结果！");
-const QString kNoSpec = QStringLiteral("请选择规格！");
 const QString kBadLimit = QStringLiteral("升压时间指标必须是数字！");
 
 const char kStyle[] = R"css(body{font-family:"Noto Sans CJK SC","WenQuanYi Micro Hei",sans-serif;margin:0;color:#111}
