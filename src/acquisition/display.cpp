@@ -3,6 +3,7 @@
 #include "acquisition/plot_picture.h"
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
+#include "ui_text/ui_text.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +15,8 @@ namespace {
 const QColor kRed(Qt::red), kBlue(Qt::blue), kBlack(Qt::black);
 
 QString readoutText(double V, double I, double t) {
-    return QStringLiteral("鼠标点：") + formatNumber(V, u"0.0") + QStringLiteral("V, ") + formatNumber(I, u"##0.0") +
-           QStringLiteral("mA ") + formatNumber(t, u"0") + QStringLiteral("S ");
+    return uiText(QStringLiteral("鼠标点：%1V, %2mA %3S "))
+        .arg(formatNumber(V, u"0.0"), formatNumber(I, u"##0.0"), formatNumber(t, u"0"));
 }
 
 // The pixel path of samples 1..last of one curve, after a start point: x = x0 + k * dx (plot
