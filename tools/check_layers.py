@@ -20,7 +20,7 @@ import sys
 # folder and folders of a lower layer.
 FOLDERS = {
     "common": (0, {"QtCore"}),
-    "ui_text": (1, {"QtCore"}),
+    "ui_text": (0, {"QtCore"}),
     "state": (1, {"QtCore", "QtGui"}),
     "settings": (1, {"QtCore"}),
     "widgets": (1, {"QtCore", "QtGui", "QtWidgets"}),
@@ -45,8 +45,10 @@ WINDOW_FILES = ["*_window", "*_tab", "plot_view", "qt_prompter", "operator_field
 WINDOW_MODULES = {"QtWidgets", "QtPrintSupport"}
 
 # The SQLite store behind the history and the statistics reads stays in storage; the web view's
-# own read connection and the demo's batch writer name their drivers.
+# own read connection and the demo's batch writer name their drivers; the window walker of the
+# texts reads the actions of the windows it walks (QAction lives in Qt Gui).
 EXTRA_MODULES = {
+    ("ui_text", "widget_texts"): {"QtGui"},
     ("web", "web_store"): {"QtSql"},
     ("app", "demo_batches"): {"QtSql"},
 }

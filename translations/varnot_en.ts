@@ -16,20 +16,12 @@
         <translation>Time (s)</translation>
     </message>
     <message>
-        <source>通道%1</source>
-        <translation>Channel %1</translation>
-    </message>
-    <message>
         <source>电压(V)</source>
         <translation>Voltage (V)</translation>
     </message>
     <message>
         <source>电流(mA)</source>
         <translation>Current (mA)</translation>
-    </message>
-    <message>
-        <source>鼠标点：</source>
-        <translation>Cursor: </translation>
     </message>
     <message>
         <source>电压(V)</source>
@@ -50,10 +42,6 @@
     <message>
         <source>另%1批</source>
         <translation>%1 more</translation>
-    </message>
-    <message>
-        <source>超出控制限：</source>
-        <translation>Beyond a control limit: </translation>
     </message>
     <message>
         <source>A点</source>
@@ -204,16 +192,8 @@
         <translation>Sheet</translation>
     </message>
     <message>
-        <source>：</source>
-        <translation>: </translation>
-    </message>
-    <message>
         <source>编号为空</source>
         <translation>the serial is empty</translation>
-    </message>
-    <message>
-        <source>不是有效的数值</source>
-        <translation> is not a valid number</translation>
     </message>
     <message>
         <source>批次无法打开</source>
@@ -238,22 +218,6 @@
     <message>
         <source>规格无法查询</source>
         <translation>The specifications cannot be listed</translation>
-    </message>
-    <message>
-        <source>找不到合并报表程序：</source>
-        <translation>Merged report program not found: </translation>
-    </message>
-    <message>
-        <source>合并报表程序无法启动：</source>
-        <translation>Merged report program cannot be started: </translation>
-    </message>
-    <message>
-        <source>（</source>
-        <translation> (</translation>
-    </message>
-    <message>
-        <source>）</source>
-        <translation>)</translation>
     </message>
     <message>
         <source>整体参数</source>
@@ -372,18 +336,6 @@
         <translation>Exit</translation>
     </message>
     <message>
-        <source>路测试值：</source>
-        <translation> test values: </translation>
-    </message>
-    <message>
-        <source>路电压值：</source>
-        <translation> voltage: </translation>
-    </message>
-    <message>
-        <source>路电流值：</source>
-        <translation> current: </translation>
-    </message>
-    <message>
         <source>新建文件</source>
         <translation>New file</translation>
     </message>
@@ -432,10 +384,6 @@
         <translation>Bitmap file (.bmp)|*.bmp|*.*</translation>
     </message>
     <message>
-        <source>图像文件无法写入：</source>
-        <translation>Image file cannot be written: </translation>
-    </message>
-    <message>
         <source>端口</source>
         <translation>Port</translation>
     </message>
@@ -446,14 +394,6 @@
     <message>
         <source>～</source>
         <translation> to </translation>
-    </message>
-    <message>
-        <source>电流范围</source>
-        <translation>Current range </translation>
-    </message>
-    <message>
-        <source>电压范围</source>
-        <translation>Voltage range </translation>
     </message>
     <message>
         <source>1-3路测试开始</source>
@@ -488,48 +428,12 @@
         <translation>The communication port is not open!</translation>
     </message>
     <message>
-        <source>第</source>
-        <translation>channel </translation>
-    </message>
-    <message>
-        <source>路</source>
-        <translation> channel</translation>
-    </message>
-    <message>
         <source>、</source>
         <translation>, </translation>
     </message>
     <message>
-        <source>和</source>
-        <translation> and </translation>
-    </message>
-    <message>
-        <source>的测试编号与位置相同（</source>
-        <translation> have the same test number and position (</translation>
-    </message>
-    <message>
-        <source>），请修改后再开始测试！</source>
-        <translation>). Change them before starting the test!</translation>
-    </message>
-    <message>
-        <source>同名记录</source>
-        <translation>A record named </translation>
-    </message>
-    <message>
-        <source> 已经存在，请使用其他的编号！</source>
-        <translation> already exists. Use another test number!</translation>
-    </message>
-    <message>
-        <source>路开始</source>
-        <translation> started</translation>
-    </message>
-    <message>
         <source>您确定要开始运行吗？</source>
         <translation>Start the run?</translation>
-    </message>
-    <message>
-        <source>路测试关闭</source>
-        <translation> test off</translation>
     </message>
     <message>
         <source>测试结束，需要保存吗？</source>
@@ -558,10 +462,6 @@
     <message>
         <source>CSV文件(.csv)|*.csv|*.*</source>
         <translation>CSV file (.csv)|*.csv|*.*</translation>
-    </message>
-    <message>
-        <source>CSV文件无法写入：</source>
-        <translation>CSV file cannot be written: </translation>
     </message>
     <message>
         <source>化成电压</source>
@@ -712,60 +612,8 @@
         <translation>This test has been saved already.</translation>
     </message>
     <message>
-        <source>测试数据尚未保存，确定要放弃吗？</source>
-        <translation>The test data have not been saved. Discard them?</translation>
-    </message>
-    <message>
         <source>测试数据尚未保存，确定要退出吗？</source>
         <translation>The test data have not been saved. Exit anyway?</translation>
-    </message>
-    <message>
-        <source>
-未保存：</source>
-        <translation>
-Not saved: </translation>
-    </message>
-    <message>
-        <source>存储 </source>
-        <translation>Stored: </translation>
-    </message>
-    <message>
-        <source> 条记录</source>
-        <translation> records</translation>
-    </message>
-    <message>
-        <source>片数据是否保存?</source>
-        <translation> sheet data: save?</translation>
-    </message>
-    <message>
-        <source>
-第</source>
-        <translation>
-Channel </translation>
-    </message>
-    <message>
-        <source>路测试未完成，未测得的结果保存为空。</source>
-        <translation> test did not finish; the results not measured are saved empty.</translation>
-    </message>
-    <message>
-        <source>片曲线有</source>
-        <translation> sheet curve has </translation>
-    </message>
-    <message>
-        <source>个数据，超过批次数据库每条曲线最多</source>
-        <translation> values, more than the batch database holds per curve (</translation>
-    </message>
-    <message>
-        <source>个数据，本片未保存！</source>
-        <translation>): this sheet was not saved!</translation>
-    </message>
-    <message>
-        <source>数值无效：</source>
-        <translation>Invalid value: </translation>
-    </message>
-    <message>
-        <source>片曲线数据保存完毕!</source>
-        <translation> sheet curve data saved!</translation>
     </message>
     <message>
         <source>1-6通道测试图</source>
@@ -880,20 +728,12 @@ Channel </translation>
         <translation>Print</translation>
     </message>
     <message>
-        <source>水煮参数</source>
-        <translation>Boiling </translation>
-    </message>
-    <message>
         <source>水煮前：</source>
         <translation>Before boiling</translation>
     </message>
     <message>
         <source>水煮后：</source>
         <translation>After boiling</translation>
-    </message>
-    <message>
-        <source>测试参数</source>
-        <translation>Test type </translation>
     </message>
     <message>
         <source>TV测试：</source>
@@ -916,28 +756,8 @@ Channel </translation>
         <translation>Not linked</translation>
     </message>
     <message>
-        <source>电解液通道</source>
-        <translation>Electrolyte channel </translation>
-    </message>
-    <message>
-        <source>TV通道</source>
-        <translation>TV channel </translation>
-    </message>
-    <message>
-        <source>数据显示</source>
-        <translation> data</translation>
-    </message>
-    <message>
         <source>位置：</source>
         <translation>Position: </translation>
-    </message>
-    <message>
-        <source>测试温度：</source>
-        <translation>Test temperature: </translation>
-    </message>
-    <message>
-        <source>  机箱温度：</source>
-        <translation>  Chassis temperature: </translation>
     </message>
     <message>
         <source>帮助</source>
@@ -970,14 +790,6 @@ Channel </translation>
     <message>
         <source>删除的条数必须是大于0的整数！请重新输入。</source>
         <translation>The number of records to delete must be a whole number greater than 0! Enter it again.</translation>
-    </message>
-    <message>
-        <source>您确定要删除 </source>
-        <translation>Delete </translation>
-    </message>
-    <message>
-        <source> 条所选记录吗？</source>
-        <translation> records from the selected one?</translation>
     </message>
     <message>
         <source>1-3通道</source>
@@ -1094,20 +906,8 @@ Channel </translation>
         <translation>Spark voltage</translation>
     </message>
     <message>
-        <source>测试日期 between #</source>
-        <translation>测试日期 between #</translation>
-    </message>
-    <message>
         <source>介于</source>
         <translation>Between</translation>
-    </message>
-    <message>
-        <source>记录 </source>
-        <translation>Record </translation>
-    </message>
-    <message>
-        <source> 无法显示：</source>
-        <translation> cannot be shown: </translation>
     </message>
     <message>
         <source>数据库文件不存在</source>
@@ -1124,38 +924,6 @@ Channel </translation>
     <message>
         <source>曲线表不存在</source>
         <translation>the curve table does not exist</translation>
-    </message>
-    <message>
-        <source> 无法显示：曲线只有 </source>
-        <translation> cannot be shown: the curve has only </translation>
-    </message>
-    <message>
-        <source> 个点，需要 </source>
-        <translation> points, it needs </translation>
-    </message>
-    <message>
-        <source> 个</source>
-        <translation>.</translation>
-    </message>
-    <message>
-        <source>路A点：</source>
-        <translation> point A: </translation>
-    </message>
-    <message>
-        <source>A点:</source>
-        <translation>A:</translation>
-    </message>
-    <message>
-        <source>-A点:</source>
-        <translation>-A:</translation>
-    </message>
-    <message>
-        <source>路C点：</source>
-        <translation> point C: </translation>
-    </message>
-    <message>
-        <source>路C点</source>
-        <translation> point C </translation>
     </message>
     <message>
         <source>B点:</source>
@@ -1194,44 +962,12 @@ Channel </translation>
         <translation>Varnot communication error! Check it and test again</translation>
     </message>
     <message>
-        <source>通讯正常</source>
-        <translation> communication OK</translation>
-    </message>
-    <message>
-        <source>通讯异常</source>
-        <translation> communication error</translation>
-    </message>
-    <message>
-        <source>串口已关闭</source>
-        <translation>Serial port closed</translation>
-    </message>
-    <message>
-        <source>以太网</source>
-        <translation>Ethernet</translation>
-    </message>
-    <message>
-        <source>通讯中断</source>
-        <translation> communication lost</translation>
-    </message>
-    <message>
         <source>以太网断开</source>
         <translation>Ethernet disconnect</translation>
     </message>
     <message>
         <source>等待温度读数…</source>
         <translation>Waiting for a temperature reading…</translation>
-    </message>
-    <message>
-        <source>水温 </source>
-        <translation>Water temperature </translation>
-    </message>
-    <message>
-        <source> ℃ 不在 </source>
-        <translation> ℃ is not within </translation>
-    </message>
-    <message>
-        <source> ℃ 之间，等待中</source>
-        <translation> ℃, waiting</translation>
     </message>
     <message>
         <source>化成电压：</source>
@@ -1374,22 +1110,6 @@ Channel </translation>
         <translation>Print channels 1-6</translation>
     </message>
     <message>
-        <source>报告-</source>
-        <translation>Report-</translation>
-    </message>
-    <message>
-        <source>没有安装打印机，报告已保存为PDF文件：</source>
-        <translation>No printer is installed; the report was saved as a PDF file: </translation>
-    </message>
-    <message>
-        <source>报告已保存为PDF文件：</source>
-        <translation>The report was saved as a PDF file: </translation>
-    </message>
-    <message>
-        <source>报告文件无法写入：</source>
-        <translation>Report file cannot be written: </translation>
-    </message>
-    <message>
         <source>报告未能打印！</source>
         <translation>The report could not be printed!</translation>
     </message>
@@ -1398,24 +1118,12 @@ Channel </translation>
         <translation>Pass</translation>
     </message>
     <message>
-        <source>路测试达到最长时间</source>
-        <translation> test reached the longest test time </translation>
-    </message>
-    <message>
-        <source>测试结束</source>
-        <translation>Test ended</translation>
-    </message>
-    <message>
         <source>B点</source>
         <translation>B</translation>
     </message>
     <message>
         <source>C点</source>
         <translation>C</translation>
-    </message>
-    <message>
-        <source>电解液</source>
-        <translation>Electrolyte</translation>
     </message>
     <message>
         <source>漏电</source>
@@ -1436,14 +1144,6 @@ Channel </translation>
     <message>
         <source>待定</source>
         <translation>Pending</translation>
-    </message>
-    <message>
-        <source>路关闭</source>
-        <translation> off</translation>
-    </message>
-    <message>
-        <source>路关闭：</source>
-        <translation> off: </translation>
     </message>
     <message>
         <source>化成电压{n}：</source>
@@ -1538,32 +1238,8 @@ Channel </translation>
         <translation>The test date must be a valid date (yyyy/mm/dd or yyyy-mm-dd). Enter it again!</translation>
     </message>
     <message>
-        <source>的范围是</source>
-        <translation> must be within </translation>
-    </message>
-    <message>
-        <source>，请重新输入！</source>
-        <translation>. Enter it again!</translation>
-    </message>
-    <message>
-        <source>数据库文件不存在：</source>
-        <translation>The database file does not exist: </translation>
-    </message>
-    <message>
-        <source>数据库文件在保存时被移走或替换：</source>
-        <translation>The database file was moved or replaced while saving: </translation>
-    </message>
-    <message>
-        <source>查询错误:</source>
-        <translation>Query error:</translation>
-    </message>
-    <message>
         <source>查询到%1条记录</source>
         <translation>%1 records found</translation>
-    </message>
-    <message>
-        <source>同名记录已经存在，请使用其他的表单编号！</source>
-        <translation>A record with this name already exists. Use another sheet number!</translation>
     </message>
     <message>
         <source>铝箔TV参数</source>
@@ -1578,16 +1254,8 @@ Channel </translation>
         <translation>Electrolyte parameters</translation>
     </message>
     <message>
-        <source>按编号索引_</source>
-        <translation>按编号索引_</translation>
-    </message>
-    <message>
         <source>第%1路</source>
         <translation>channel %1</translation>
-    </message>
-    <message>
-        <source>第%1路开始</source>
-        <translation>Channel %1 started</translation>
     </message>
     <message>
         <source>第%1路测试关闭</source>
@@ -1600,14 +1268,6 @@ Channel </translation>
     <message>
         <source>第%1路关闭：</source>
         <translation>Channel %1 off: </translation>
-    </message>
-    <message>
-        <source>%1路A点：</source>
-        <translation>Ch %1 point A: </translation>
-    </message>
-    <message>
-        <source>%1路C点</source>
-        <translation>Ch %1 point C </translation>
     </message>
     <message>
         <source>第%1路测试达到最长时间%2秒</source>
@@ -1626,48 +1286,8 @@ Channel </translation>
         <translation>Water temperature %1 ℃ is not within %2–%3 ℃, waiting</translation>
     </message>
     <message>
-        <source>水煮参数%1-%2：</source>
-        <translation>Boiling %1-%2:</translation>
-    </message>
-    <message>
-        <source>测试参数%1-%2</source>
-        <translation>Test type %1-%2</translation>
-    </message>
-    <message>
-        <source>参数联动%1-%2</source>
-        <translation>Linkage %1-%2</translation>
-    </message>
-    <message>
         <source>电解液通道%1数据显示</source>
         <translation>Electrolyte channel %1 data</translation>
-    </message>
-    <message>
-        <source>第%1路、</source>
-        <translation>channel %1, </translation>
-    </message>
-    <message>
-        <source>第%1路开始TV测试</source>
-        <translation>Channel %1 started: TV test</translation>
-    </message>
-    <message>
-        <source>第%1路开始漏电流测试</source>
-        <translation>Channel %1 started: leakage current test</translation>
-    </message>
-    <message>
-        <source>第%1路开始电解液测试</source>
-        <translation>Channel %1 started: electrolyte test</translation>
-    </message>
-    <message>
-        <source>同名记录TV测试编号：</source>
-        <translation>A TV test record named </translation>
-    </message>
-    <message>
-        <source>同名记录漏电流测试编号：</source>
-        <translation>A leakage current test record named </translation>
-    </message>
-    <message>
-        <source>同名记录电解液测试编号：</source>
-        <translation>An electrolyte test record named </translation>
     </message>
     <message>
         <source>第%1片数据是否保存?</source>
@@ -1692,10 +1312,6 @@ Channel </translation>
     <message>
         <source>正在整理本地测试数据库：%1/%2</source>
         <translation>Tidying the local test databases: %1/%2</translation>
-    </message>
-    <message>
-        <source>本地测试数据库整理未完成，下次启动时继续：</source>
-        <translation>The local test databases are not tidied yet; the next start goes on: </translation>
     </message>
     <message>
         <source>测试曲线</source>
@@ -1726,10 +1342,6 @@ Channel </translation>
         <translation>The test data are being saved; please wait until the save is over!</translation>
     </message>
     <message>
-        <source>第%1路测试结束</source>
-        <translation>Channel %1 test ended</translation>
-    </message>
-    <message>
         <source>第%1路TV测试结束</source>
         <translation>Channel %1 TV test ended</translation>
     </message>
@@ -1742,12 +1354,6 @@ Channel </translation>
         <translation>Channel %1 electrolyte test ended</translation>
     </message>
     <message>
-        <source>
-第%1路测试未完成，未测得的结果保存为空。</source>
-        <translation>
-Channel %1 test did not finish; the results not measured are saved empty.</translation>
-    </message>
-    <message>
         <source>%1路测试值：</source>
         <translation>Channel %1 test values: </translation>
     </message>
@@ -1758,18 +1364,6 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
     <message>
         <source>%1路电流值：</source>
         <translation>Channel %1 current: </translation>
-    </message>
-    <message>
-        <source>找不到合并报表程序，合格证已保存为PDF文件：</source>
-        <translation>The merged report program was not found; the certificate was saved as a PDF file: </translation>
-    </message>
-    <message>
-        <source>合格证文件无法写入：</source>
-        <translation>The certificate file cannot be written: </translation>
-    </message>
-    <message>
-        <source>批次未保存，无法输出合格证：</source>
-        <translation>The batch is not saved; no certificate can be written: </translation>
     </message>
     <message>
         <source>合格证无法输出</source>
@@ -1788,10 +1382,6 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
         <translation>Foil batch certificate</translation>
     </message>
     <message>
-        <source>批次判定：</source>
-        <translation>Batch verdict: </translation>
-    </message>
-    <message>
         <source>不完整</source>
         <translation>Incomplete</translation>
     </message>
@@ -1804,20 +1394,8 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
         <translation>Judgement</translation>
     </message>
     <message>
-        <source>' 水煮后</source>
-        <translation>' after boiling</translation>
-    </message>
-    <message>
-        <source> 水煮前</source>
-        <translation> before boiling</translation>
-    </message>
-    <message>
         <source>TV曲线</source>
         <translation>TV curve</translation>
-    </message>
-    <message>
-        <source>合格证-</source>
-        <translation>Certificate-</translation>
     </message>
     <message>
         <source>请选择规格！</source>
@@ -1826,10 +1404,6 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
     <message>
         <source>升压时间指标必须是数字！</source>
         <translation>The rise-time limit must be a number!</translation>
-    </message>
-    <message>
-        <source>无法读取批次数据库：</source>
-        <translation>The batch database cannot be read: </translation>
     </message>
     <message>
         <source>水煮前Tr</source>
@@ -1872,40 +1446,8 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
         <translation>Batches: %1    Sheets: %2</translation>
     </message>
     <message>
-        <source>    少于2片未入图：%1批</source>
-        <translation>    Fewer than 2 sheets, not charted: %1 batches</translation>
-    </message>
-    <message>
         <source>不合格：%1/%2片（%3%）</source>
         <translation>Failed: %1/%2 sheets (%3%)</translation>
-    </message>
-    <message>
-        <source>    未判定：%1片</source>
-        <translation>    Not judged: %1 sheets</translation>
-    </message>
-    <message>
-        <source>数值无效：Speci</source>
-        <translation>Invalid value: Speci</translation>
-    </message>
-    <message>
-        <source>设置文件已损坏：</source>
-        <translation>The settings file is damaged: </translation>
-    </message>
-    <message>
-        <source>，已移至</source>
-        <translation>, moved to </translation>
-    </message>
-    <message>
-        <source>，各项设置恢复为初始值</source>
-        <translation>; every setting is back at its first value</translation>
-    </message>
-    <message>
-        <source>设置文件中的无效值已用替代值代替：</source>
-        <translation>Invalid values in the settings file were replaced: </translation>
-    </message>
-    <message>
-        <source>运行记录无法写入，测试中断时数据无法恢复：</source>
-        <translation>The run journal cannot be written; an interrupted test cannot be recovered: </translation>
     </message>
     <message>
         <source>测试正在进行，断开通讯将停止测试，确定要断开吗？</source>
@@ -1920,24 +1462,8 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
         <translation>No water temperature read yet; the test cannot start</translation>
     </message>
     <message>
-        <source> ℃ 之间，不能开始测试</source>
-        <translation> ℃; the test cannot start</translation>
-    </message>
-    <message>
         <source>不是有效日期</source>
         <translation>not a valid date</translation>
-    </message>
-    <message>
-        <source>范围是</source>
-        <translation>the range is </translation>
-    </message>
-    <message>
-        <source>的存储值“</source>
-        <translation> stored value “</translation>
-    </message>
-    <message>
-        <source>”未采用：</source>
-        <translation>” not taken: </translation>
     </message>
     <message>
         <source>请选择调节方式：粗调或细调！</source>
@@ -1946,42 +1472,6 @@ Channel %1 test did not finish; the results not measured are saved empty.</trans
     <message>
         <source>恢复默认值会把所有通道的校准系数恢复为1，并把时间轴放大倍数恢复为初始值，是否继续？</source>
         <translation>Restoring the defaults sets the calibration coefficients of every channel to 1 and the time-axis zoom factors to their first values. Continue?</translation>
-    </message>
-    <message>
-        <source>已删除 </source>
-        <translation>Deleted </translation>
-    </message>
-    <message>
-        <source> 条记录。
-</source>
-        <translation> records.
-</translation>
-    </message>
-    <message>
-        <source>以下记录未能删除：</source>
-        <translation>These records were not deleted: </translation>
-    </message>
-    <message>
-        <source>
-原因：</source>
-        <translation>
-Reason: </translation>
-    </message>
-    <message>
-        <source>修改的记录：</source>
-        <translation>Record changed: </translation>
-    </message>
-    <message>
-        <source> 未修改：</source>
-        <translation> not changed: </translation>
-    </message>
-    <message>
-        <source>只能是“合格”、“不合格”或“待定”</source>
-        <translation> can only be "合格", "不合格" or "待定"</translation>
-    </message>
-    <message>
-        <source>以下各片尚未保存在批次中，其参数无法保存：</source>
-        <translation>These sheets are not stored in the batch yet; their values cannot be saved: </translation>
     </message>
     <message>
         <source>判定依据：各片TV值不低于VF值且升压时间不超过该片测试时的升压时间指标为合格；六片均合格则批次合格，任一片不合格则批次不合格。</source>
@@ -2064,16 +1554,314 @@ Reason: </translation>
         <translation>Wrong user name or password</translation>
     </message>
     <message>
-        <source>批次不存在：</source>
-        <translation>No such batch: </translation>
-    </message>
-    <message>
         <source>批次数据库无法读取</source>
         <translation>The batch database cannot be read</translation>
     </message>
     <message>
         <source>页面不存在</source>
         <translation>No such page</translation>
+    </message>
+    <message>
+        <source>通道%1电压(V)</source>
+        <translation>Channel %1 voltage (V)</translation>
+    </message>
+    <message>
+        <source>通道%1电流(mA)</source>
+        <translation>Channel %1 current (mA)</translation>
+    </message>
+    <message>
+        <source>鼠标点：%1V, %2mA %3S </source>
+        <translation>Cursor: %1V, %2mA %3S </translation>
+    </message>
+    <message>
+        <source>找不到合并报表程序，合格证已保存为PDF文件：%1</source>
+        <translation>The merged report program was not found; the certificate was saved as a PDF file: %1</translation>
+    </message>
+    <message>
+        <source>合格证文件无法写入：%1</source>
+        <translation>The certificate file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>批次未保存，无法输出合格证：%1</source>
+        <translation>The batch is not saved; no certificate can be written: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1不是有效的数值</source>
+        <translation>%1 is not a valid number</translation>
+    </message>
+    <message>
+        <source>以下各片尚未保存在批次中，其参数无法保存：%1</source>
+        <translation>These sheets are not stored in the batch yet; their values cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>合并报表程序无法启动：%1（%2）</source>
+        <translation>Merged report program cannot be started: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>电压采样校准 %1  电流采样校准 %2  电压控制校准 %3  电流控制校准 %4</source>
+        <translation>Voltage sampling calibration %1  Current sampling calibration %2  Voltage control calibration %3  Current control calibration %4</translation>
+    </message>
+    <message>
+        <source>本地测试数据库整理未完成，下次启动时继续：%1</source>
+        <translation>The local test databases are not tidied yet; the next start goes on: %1</translation>
+    </message>
+    <message>
+        <source>设置文件已损坏：%1，已移至%2，各项设置恢复为初始值</source>
+        <translation>The settings file is damaged: %1, moved to %2; every setting is back at its first value</translation>
+    </message>
+    <message>
+        <source>设置文件中的无效值已用替代值代替：%1</source>
+        <translation>Invalid values in the settings file were replaced: %1</translation>
+    </message>
+    <message>
+        <source>图像文件无法写入：%1</source>
+        <translation>Image file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>电流范围%1～%2mA</source>
+        <translation>Current range %1 to %2mA</translation>
+    </message>
+    <message>
+        <source>电压范围%1～%2</source>
+        <translation>Voltage range %1 to %2</translation>
+    </message>
+    <message>
+        <source>第%1路开始%2</source>
+        <translation>Channel %1 started: %2</translation>
+    </message>
+    <message>
+        <source>%1和%2的测试编号与位置相同（%3），请修改后再开始测试！</source>
+        <translation>%1 and %2 have the same test number and position (%3). Change them before starting the test!</translation>
+    </message>
+    <message>
+        <source>同名记录%1编号：%2 已经存在，请使用其他的编号！</source>
+        <translation>%1 record %2 already exists. Use another test number!</translation>
+    </message>
+    <message>
+        <source>CSV文件无法写入：%1</source>
+        <translation>CSV file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>测试数据尚未保存，确定要放弃吗？
+未保存：%1</source>
+        <translation>The test data have not been saved. Discard them?
+Not saved: %1</translation>
+    </message>
+    <message>
+        <source>水煮参数%1：</source>
+        <translation>Boiling %1:</translation>
+    </message>
+    <message>
+        <source>测试参数%1</source>
+        <translation>Test type %1</translation>
+    </message>
+    <message>
+        <source>参数联动%1</source>
+        <translation>Linkage %1</translation>
+    </message>
+    <message>
+        <source>测试温度：%1  机箱温度：%2</source>
+        <translation>Test temperature: %1  Chassis temperature: %2</translation>
+    </message>
+    <message>
+        <source>运行记录无法写入，测试中断时数据无法恢复：%1</source>
+        <translation>The run journal cannot be written; an interrupted test cannot be recovered: %1</translation>
+    </message>
+    <message>
+        <source>未保存：%1</source>
+        <translation>Not saved: %1</translation>
+    </message>
+    <message>
+        <source>数值无效：%1</source>
+        <translation>Invalid value: %1</translation>
+    </message>
+    <message>
+        <source>已删除 %1 条记录。</source>
+        <translation>Deleted %1 records.</translation>
+    </message>
+    <message>
+        <source>以下记录未能删除：%1</source>
+        <translation>These records were not deleted: %1</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>您确定要删除 %1 条所选记录吗？</source>
+        <translation>Delete %1 records from the selected one?</translation>
+    </message>
+    <message>
+        <source>修改的记录：%1</source>
+        <translation>Record changed: %1</translation>
+    </message>
+    <message>
+        <source>记录 %1 无法显示：%2</source>
+        <translation>Record %1 cannot be shown: %2</translation>
+    </message>
+    <message>
+        <source>记录 %1 无法显示：曲线只有 %2 个点，需要 %3 个</source>
+        <translation>Record %1 cannot be shown: the curve has only %2 points, it needs %3.</translation>
+    </message>
+    <message>
+        <source>%1路A点：%2s-%3V</source>
+        <translation>Ch %1 point A: %2s-%3V</translation>
+    </message>
+    <message>
+        <source>A点:%1s-%2V</source>
+        <translation>A:%1s-%2V</translation>
+    </message>
+    <message>
+        <source>%1-A点:%2s-%3V</source>
+        <translation>%1-A:%2s-%3V</translation>
+    </message>
+    <message>
+        <source>%1路C点：%2s-%3%4</source>
+        <translation>Ch %1 point C: %2s-%3%4</translation>
+    </message>
+    <message>
+        <source>%1路C点%2s-%3%4</source>
+        <translation>Ch %1 point C %2s-%3%4</translation>
+    </message>
+    <message>
+        <source>记录 %1 未修改：%2</source>
+        <translation>Record %1 not changed: %2</translation>
+    </message>
+    <message>
+        <source>%1的范围是%2，请重新输入！</source>
+        <translation>%1 must be within %2. Enter it again!</translation>
+    </message>
+    <message>
+        <source>%1～%2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>%1只能是“合格”、“不合格”或“待定”</source>
+        <translation>%1 can only be "合格", "不合格" or "待定"</translation>
+    </message>
+    <message>
+        <source>COM%1通讯正常</source>
+        <translation>COM%1 communication OK</translation>
+    </message>
+    <message>
+        <source>COM%1通讯异常</source>
+        <translation>COM%1 communication error</translation>
+    </message>
+    <message>
+        <source>COM%1串口已关闭</source>
+        <translation>COM%1 serial port closed</translation>
+    </message>
+    <message>
+        <source>以太网通讯正常</source>
+        <translation>Ethernet communication OK</translation>
+    </message>
+    <message>
+        <source>以太网通讯中断</source>
+        <translation>Ethernet communication lost</translation>
+    </message>
+    <message>
+        <source>以太网通讯异常</source>
+        <translation>Ethernet communication error</translation>
+    </message>
+    <message>
+        <source>水温 %1 ℃ 不在 %2–%3 ℃ 之间，不能开始测试</source>
+        <translation>Water temperature %1 ℃ is not within %2–%3 ℃; the test cannot start</translation>
+    </message>
+    <message>
+        <source>批次判定：%1</source>
+        <translation>Batch verdict: %1</translation>
+    </message>
+    <message>
+        <source>%1' 水煮后</source>
+        <translation>%1' after boiling</translation>
+    </message>
+    <message>
+        <source>%1 水煮前</source>
+        <translation>%1 before boiling</translation>
+    </message>
+    <message>
+        <source>合格证-%1-%2.pdf</source>
+        <translation>Certificate-%1-%2.pdf</translation>
+    </message>
+    <message>
+        <source>报告-%1-%2.pdf</source>
+        <translation>Report-%1-%2.pdf</translation>
+    </message>
+    <message>
+        <source>没有安装打印机，报告已保存为PDF文件：%1</source>
+        <translation>No printer is installed; the report was saved as a PDF file: %1</translation>
+    </message>
+    <message>
+        <source>报告已保存为PDF文件：%1</source>
+        <translation>The report was saved as a PDF file: %1</translation>
+    </message>
+    <message>
+        <source>报告文件无法写入：%1</source>
+        <translation>Report file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>%1C点</source>
+        <translation>%1C</translation>
+    </message>
+    <message>
+        <source>%1～%2秒</source>
+        <translation>%1 to %2s</translation>
+    </message>
+    <message>
+        <source>%1～%2%3</source>
+        <translation>%1 to %2%3</translation>
+    </message>
+    <message>
+        <source>范围是%1</source>
+        <translation>the range is %1</translation>
+    </message>
+    <message>
+        <source>%1的存储值“%2”未采用：%3</source>
+        <translation>%1 stored value “%2” not taken: %3</translation>
+    </message>
+    <message>
+        <source>批数：%1    片数：%2    少于2片未入图：%3批</source>
+        <translation>Batches: %1    Sheets: %2    Fewer than 2 sheets, not charted: %3 batches</translation>
+    </message>
+    <message>
+        <source>不合格：%1/%2片（%3%）    未判定：%4片</source>
+        <translation>Failed: %1/%2 sheets (%3%)    Not judged: %4 sheets</translation>
+    </message>
+    <message>
+        <source>无法读取批次数据库：%1</source>
+        <translation>The batch database cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>超出控制限：%1</source>
+        <translation>Beyond a control limit: %1</translation>
+    </message>
+    <message>
+        <source>数据库文件不存在：%1</source>
+        <translation>The database file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>数据库文件在保存时被移走或替换：%1</source>
+        <translation>The database file was moved or replaced while saving: %1</translation>
+    </message>
+    <message>
+        <source>查询错误:%1</source>
+        <translation>Query error:%1</translation>
+    </message>
+    <message>
+        <source>同名记录已经存在，请使用其他的表单编号！ (%1)</source>
+        <translation>A record with this name already exists. Use another sheet number! (%1)</translation>
+    </message>
+    <message>
+        <source>按编号索引_%1</source>
+        <translation>按编号索引_%1</translation>
+    </message>
+    <message>
+        <source>批次不存在：%1</source>
+        <translation>No such batch: %1</translation>
     </message>
 </context>
 </TS>

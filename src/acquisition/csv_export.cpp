@@ -45,8 +45,8 @@ CsvTable curveTable(const std::vector<CurveColumns>& channels) {
     for (const CurveColumns& c : channels) {
         numbers << c.testNumber << QString();
         kinds << c.kind << QString();
-        const QString channel = QStringLiteral("通道%1").arg(c.channel + 1);
-        names << channel + QStringLiteral("电压(V)") << channel + QStringLiteral("电流(mA)");
+        const QString channel = QString::number(c.channel + 1);
+        names << QStringLiteral("通道%1电压(V)").arg(channel) << QStringLiteral("通道%1电流(mA)").arg(channel);
         last = std::max(last, std::min(c.samples, kLastSample));
     }
     CsvTable table{numbers, kinds, names};

@@ -4,6 +4,7 @@
 #include "acquisition/plot_picture.h"
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
+#include "ui_text/ui_text.h"
 
 #include <algorithm>
 #include <array>
@@ -15,8 +16,8 @@ namespace {
 using namespace plot_colours;
 
 QString readoutText(double V, double I, double t) {
-    return QStringLiteral("鼠标点：") + formatNumber(V, u"0.0") + QStringLiteral("V, ") + formatNumber(I, u"##0.0") +
-           QStringLiteral("mA ") + formatNumber(t, u"0") + QStringLiteral("S ");
+    return uiText(QStringLiteral("鼠标点：%1V, %2mA %3S "))
+        .arg(formatNumber(V, u"0.0"), formatNumber(I, u"##0.0"), formatNumber(t, u"0"));
 }
 
 // The pixel path of samples 1..last of one curve, after a start point: x = x0 + k * dx (plot

@@ -18,6 +18,7 @@
 #include "storage/odbc_registration.h"
 #include "storage/store_worker.h"
 #include "ui_text/ui_text.h"
+#include "ui_text/widget_texts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     args.process(app);
     if (!setUiLanguage(chooseUiLanguage(args.value(options.lang), QLocale::system())))
         std::fprintf(stderr, "the English texts cannot be loaded; the console stays in Chinese\n");
+    translateWindowsAsShown();
 
     // Where nobody has defined the batch data source "result" (a fresh install), the user gets one
     // of their own on the SQLite ODBC driver, so saving works from the first run.

@@ -3,6 +3,7 @@
 #include "common/text_number.h"
 #include "report/report_output.h"
 #include "settings/validation.h"
+#include "ui_text/ui_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,9 +25,9 @@ const QString kDeleted = QStringLiteral("数据删除完毕!");
 const QString kAddSpecification = QStringLiteral("此规格不存在,是否加入到规格列表中?");
 const QString kRunning = QStringLiteral("测试正在进行，不能打开或删除批次！");
 const QString kReportProgram = QStringLiteral("成绩单输出.exe");
-const QString kCertificateSaved = QStringLiteral("找不到合并报表程序，合格证已保存为PDF文件：");
-const QString kCertificateNotWritten = QStringLiteral("合格证文件无法写入：");
-const QString kBatchNotStored = QStringLiteral("批次未保存，无法输出合格证：");
+const QString kCertificateSaved = QStringLiteral("找不到合并报表程序，合格证已保存为PDF文件：%1");
+const QString kCertificateNotWritten = QStringLiteral("合格证文件无法写入：%1");
+const QString kBatchNotStored = QStringLiteral("批次未保存，无法输出合格证：%1");
 const QString kBusy = QStringLiteral("正在等待批次数据库应答，请稍候！");
 // The sheets as the grid labels them.
 const char* const kSheetLabels[] = {"1", "2", "3", "1'", "2'", "3'"};
@@ -98,13 +99,14 @@ void BatchScreen::changed() {
 
 void BatchScreen::failed(const QString& what, const QString& reason) {
     changed();
-    host_.prompter().message(what + QStringLiteral("：") + reason, kTitle);
+    host_.prompter().message(uiText(QStringLiteral("%1：%2")).arg(uiText(what), uiText(reason)), kTitle);
 }
 
 void BatchScreen::refused(const QString& what, const StoreResult& r) {
     if (r.status == StoreResult::InvalidValue) {
         const QString field = captionOfColumn(r.detail);
-        failed(what, r.detail == u"SerNum" ? QStringLiteral("编号为空") : field + QStringLiteral("不是有效的数值"));
+        failed(what, r.detail == u"SerNum" ? QStringLiteral("编号为空")
+                                           : uiText(QStringLiteral("%1不是有效的数值")).arg(uiText(field)));
     } else {
         failed(what, r.detail);
     }
@@ -233,10 +235,11 @@ void BatchScreen::saveSheets() {
                 QStringList names;
                 for (int k : s.notStored) names << QString::fromUtf8(kSheetLabels[k - 1]);
                 const int saved = given - int(s.notStored.size());
-                host_.prompter().message((saved > 0 ? kSheetsSaved + QStringLiteral("\n") : QString()) +
-                                             QStringLiteral("以下各片尚未保存在批次中，其参数无法保存：") +
-                                             names.join(QStringLiteral("、")),
-                                         kTitle);
+                QStringList lines;
+                if (saved > 0) lines << uiText(kSheetsSaved);
+                lines << uiText(QStringLiteral("以下各片尚未保存在批次中，其参数无法保存：%1"))
+                             .arg(names.join(uiText(QStringLiteral("、"))));
+                host_.prompter().message(lines.join(u'\n'), kTitle);
                 return;
             }
             host_.prompter().message(kSheetsSaved, kTitle);
@@ -359,7 +362,7 @@ void BatchScreen::certify(const QString& serial, const BatchContents& contents) 
         return;
     }
     if (!contents.batch) {
-        host_.prompter().message(kBatchNotStored + serial, kTitle);
+        host_.prompter().message(uiText(kBatchNotStored).arg(serial), kTitle);
         return;
     }
     // Each sheet is judged by the limit stored with it, never by the fields of the day.
@@ -368,7 +371,7 @@ void BatchScreen::certify(const QString& serial, const BatchContents& contents) 
     const QString folder = host_.documentsFolder ? host_.documentsFolder() : QString();
     const QString file = freeFileName(folder, certificateFileName(serial, date));
     const bool written = QDir().mkpath(folder) && writePdf(file, {layoutCertificate(certificate)});
-    host_.prompter().message((written ? kCertificateSaved : kCertificateNotWritten) + QDir::toNativeSeparators(file),
+    host_.prompter().message(uiText(written ? kCertificateSaved : kCertificateNotWritten).arg(QDir::toNativeSeparators(file)),
                              kTitle);
 }
 
@@ -385,9 +388,9 @@ void BatchScreen::mergedReport() {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached())
-        host_.prompter().message(QStringLiteral("合并报表程序无法启动：") + QDir::toNativeSeparators(program) +
-                                   QStringLiteral("（") + process.errorString() + QStringLiteral("）"),
-                               kTitle);
+        host_.prompter().message(uiText(QStringLiteral("合并报表程序无法启动：%1（%2）"))
+                                     .arg(QDir::toNativeSeparators(program), process.errorString()),
+                                 kTitle);
 }
 
 }  // namespace varnot

@@ -58,7 +58,7 @@ CalibrationWindow::CalibrationWindow(CalibrationHost host, Prompter& prompter, Q
     channels_->setObjectName(QStringLiteral("channels"));
     channels_->setPlaceholderText(QStringLiteral("选择校准通道"));
     for (int c = 0; c <= host_.state.lastCh; ++c)
-        channels_->addItem(QStringLiteral("第%1通道校准").arg(c + 1));
+        channels_->addItem(uiText(QStringLiteral("第%1通道校准")).arg(c + 1));
     channels_->setCurrentIndex(-1);
     items_ = new QComboBox;
     items_->setObjectName(QStringLiteral("items"));
@@ -95,14 +95,14 @@ CalibrationWindow::CalibrationWindow(CalibrationHost host, Prompter& prompter, Q
     // One frame of live values per listed channel.
     for (int c = 0; c <= host_.state.lastCh; ++c) {
         const QString n = QString::number(c + 1);
-        auto* frame = new QGroupBox(n + QStringLiteral("路测试值："));
+        auto* frame = new QGroupBox(uiText(QStringLiteral("%1路测试值：")).arg(n));
         auto* rows = new QGridLayout(frame);
         Readout r{c, readoutField(QStringLiteral("voltage") + n),
                   readoutField(QStringLiteral("current") + n), nullptr};
-        rows->addWidget(new QLabel(n + QStringLiteral("路电压值：")), 0, 0);
+        rows->addWidget(new QLabel(uiText(QStringLiteral("%1路电压值：")).arg(n)), 0, 0);
         rows->addWidget(r.voltage, 0, 1);
         rows->addWidget(new QLabel(QStringLiteral("V")), 0, 2);
-        rows->addWidget(new QLabel(n + QStringLiteral("路电流值：")), 1, 0);
+        rows->addWidget(new QLabel(uiText(QStringLiteral("%1路电流值：")).arg(n)), 1, 0);
         rows->addWidget(r.current, 1, 1);
         rows->addWidget(new QLabel(QStringLiteral("mA")), 1, 2);
         r.coefficients = new QLabel;
@@ -132,13 +132,9 @@ void CalibrationWindow::showLiveTexts() {
         if (r.voltage->text() != v) r.voltage->setText(v);
         if (r.current->text() != i) r.current->setText(i);
         // Set as the console changes, so in the operator's language here.
-        const auto item = [](CalibrationItem i) { return uiText(calibrationItemText(i)) + QStringLiteral(" "); };
-        const QString k = item(CalibrationItem::VoltageSampling) + coefficientText(s.coefficients.Vadjust[r.ch]) +
-                          QStringLiteral("  ") + item(CalibrationItem::CurrentSampling) +
-                          coefficientText(s.coefficients.Iadjust[r.ch]) + QStringLiteral("  ") +
-                          item(CalibrationItem::VoltageControl) + coefficientText(s.coefficients.KV[r.ch]) +
-                          QStringLiteral("  ") + item(CalibrationItem::CurrentControl) +
-                          coefficientText(s.coefficients.KI[r.ch]);
+        const QString k = uiText(QStringLiteral("电压采样校准 %1  电流采样校准 %2  电压控制校准 %3  电流控制校准 %4"))
+                              .arg(coefficientText(s.coefficients.Vadjust[r.ch]), coefficientText(s.coefficients.Iadjust[r.ch]),
+                                   coefficientText(s.coefficients.KV[r.ch]), coefficientText(s.coefficients.KI[r.ch]));
         if (r.coefficients->text() != k) r.coefficients->setText(k);
     }
 }

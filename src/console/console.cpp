@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "common/text_number.h"
+#include "ui_text/ui_text.h"
 #include "link/link_texts.h"
 #include "settings/field_catalogue.h"
 #include "settings/validation.h"
@@ -52,12 +53,12 @@ Console::Console(SettingsStore& settings, Prompter& prompter, Timing timing, std
     saver_.progress = [this](int ch, StoredPart part) { journal_.stored(ch, part); };
     // The move of older local files shows its progress among the notices while it runs.
     connect(&mover_, &CurveMover::progress, this, [this](qint64 moved, qint64 total) {
-        showMoverNotice(QStringLiteral("正在整理本地测试数据库：%1/%2").arg(moved).arg(total));
+        showMoverNotice(uiText(QStringLiteral("正在整理本地测试数据库：%1/%2")).arg(moved).arg(total));
     });
     connect(&mover_, &CurveMover::finished, this, [this](const QString& error) {
         showMoverNotice({});
         // What is not moved yet stays readable where it is; the next start goes on with it.
-        if (!error.isEmpty()) announce(QStringLiteral("本地测试数据库整理未完成，下次启动时继续：") + error);
+        if (!error.isEmpty()) announce(uiText(QStringLiteral("本地测试数据库整理未完成，下次启动时继续：%1")).arg(error));
     });
     // The status bar says what a save waits for while it waits; what it said before comes back.
     connect(&saver_, &TestSaver::waitingChanged, this, [this] {
@@ -170,10 +171,9 @@ void Console::announce(const QString& text) {
 
 void Console::announceStartUp(const QStringList& replacedKeys) {
     if (const QString aside = settings_.setAsideFile(); !aside.isEmpty())
-        announce(QStringLiteral("设置文件已损坏：") + settings_.fileName() + QStringLiteral("，已移至") + aside +
-                 QStringLiteral("，各项设置恢复为初始值"));
+        announce(uiText(QStringLiteral("设置文件已损坏：%1，已移至%2，各项设置恢复为初始值")).arg(settings_.fileName(), aside));
     if (!replacedKeys.isEmpty())
-        announce(QStringLiteral("设置文件中的无效值已用替代值代替：") + replacedKeys.join(QStringLiteral("、")));
+        announce(uiText(QStringLiteral("设置文件中的无效值已用替代值代替：%1")).arg(replacedKeys.join(uiText(QStringLiteral("、")))));
 }
 
 void Console::applyKindFields() {
@@ -399,7 +399,7 @@ void Console::exportPlots(const std::function<QSize(const PlotSurface&)>& shownS
         if (name.isEmpty()) return;  // cancelled: nothing is written, the export ends
         const QSize size = shownSize ? shownSize(*item.surface) : QSize();
         if (!writeImage(exportImage(l, item, size), name)) {
-            prompter_.message(QStringLiteral("图像文件无法写入：") + name, QStringLiteral("信息提示"));
+            prompter_.message(uiText(QStringLiteral("图像文件无法写入：%1")).arg(name), QStringLiteral("信息提示"));
             return;
         }
     }

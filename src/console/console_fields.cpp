@@ -3,6 +3,7 @@
 #include "common/text_number.h"
 #include "settings/field_catalogue.h"
 #include "settings/settings_store.h"
+#include "ui_text/ui_text.h"
 
 #include <algorithm>
 #include <optional>
@@ -87,8 +88,8 @@ QString rangeHint(Field f) {
     if (std::find(std::begin(kHinted), std::end(kHinted), f) == std::end(kHinted)) return {};
     const FieldSpec& spec = fieldSpec(f);
     const bool current = QString::fromUtf8(spec.unit) == u"mA";
-    return (current ? QStringLiteral("电流范围") : QStringLiteral("电压范围")) + QString::number(spec.low) +
-           QStringLiteral("～") + QString::number(spec.high) + (current ? QStringLiteral("mA") : QString());
+    return uiText(current ? QStringLiteral("电流范围%1～%2mA") : QStringLiteral("电压范围%1～%2"))
+        .arg(QString::number(spec.low), QString::number(spec.high));
 }
 
 QPoint centredTopLeft(const QRect& screen, const QSize& frame) {

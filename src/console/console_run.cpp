@@ -4,6 +4,7 @@
 
 #include "link/link_texts.h"
 #include "run/evaluation.h"
+#include "ui_text/ui_text.h"
 
 #include <QStringList>
 
@@ -23,6 +24,10 @@ const GroupButton kGroupButtons[] = {
     {"test46", 1, "1-2测试开始", "1-2测试停止", "1-2路测试开始"},
     {"test16", 0, "1路测试开始", "1路测试停止", "1路测试开始"},
 };
+
+QString startedPanel(int ch, TestKind kind) {
+    return uiText(QStringLiteral("第%1路开始%2")).arg(QString::number(ch + 1), uiText(testKindName(kind)));
+}
 
 const GroupButton* groupButton(const QString& key) {
     for (const GroupButton& b : kGroupButtons)
@@ -95,15 +100,14 @@ void Console::run() {
     // Two channels under one record name would overwrite each other's test: the first shared name
     // is named with its channels, and the run does not start.
     for (int c = state_.firstCh; c <= state_.lastCh; ++c) {
-        QStringList sharing{QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路")};
+        const QString channel = uiText(QStringLiteral("第%1路"));
+        QStringList sharing{channel.arg(c + 1)};
         for (int d = c + 1; d <= state_.lastCh; ++d)
-            if (recordNameOf(d) == recordNameOf(c))
-                sharing << QStringLiteral("第") + QString::number(d + 1) + QStringLiteral("路");
+            if (recordNameOf(d) == recordNameOf(c)) sharing << channel.arg(d + 1);
         if (sharing.size() < 2) continue;
         const QString last = sharing.takeLast();
-        prompter_.message(sharing.join(QStringLiteral("、")) + QStringLiteral("和") + last +
-                              QStringLiteral("的测试编号与位置相同（") + recordNameOf(c) +
-                              QStringLiteral("），请修改后再开始测试！"),
+        prompter_.message(uiText(QStringLiteral("%1和%2的测试编号与位置相同（%3），请修改后再开始测试！"))
+                              .arg(sharing.join(uiText(QStringLiteral("、"))), last, recordNameOf(c)),
                           QString::fromUtf8(kApplicationName));
         refuseStart();
         return;
@@ -121,27 +125,25 @@ void Console::run() {
             const bool elec = kind == TestKind::Electrolyte;
             const QString number = state_.field(elec ? Field::ElecTestNumber : Field::TvTestNumber, c) +
                                    state_.field(elec ? Field::ElecPosition : Field::TvPosition, c);
-            prompter_.message(QStringLiteral("同名记录") + testKindName(kind) + QStringLiteral("编号：") +
-                                  number + QStringLiteral(" 已经存在，请使用其他的编号！"),
+            prompter_.message(uiText(QStringLiteral("同名记录%1编号：%2 已经存在，请使用其他的编号！"))
+                                  .arg(uiText(testKindName(kind)), number),
                               QString::fromUtf8(kApplicationName));
             refuseStart();
             return;
         }
-        state_.statusPanels[c] = QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路开始") +
-                                 testKindName(kind);
+        state_.statusPanels[c] = startedPanel(c, kind);
     }
     emit changed();
     if (!prompter_.question(QStringLiteral("您确定要开始运行吗？"), QStringLiteral("信息提示"))) {
         for (int c = state_.firstCh; c <= state_.lastCh; ++c)
-            state_.statusPanels[c] = QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路测试关闭");
+            state_.statusPanels[c] = uiText(QStringLiteral("第%1路测试关闭")).arg(c + 1);
         refuseStart();
         return;
     }
     // Only now, with the start confirmed, the channels are cleared for the new test.
     clearChannels();
     for (int c = state_.firstCh; c <= state_.lastCh; ++c)
-        state_.statusPanels[c] = QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路开始") +
-                                 testKindName(state_.kind[c]);
+        state_.statusPanels[c] = startedPanel(c, state_.kind[c]);
     // The sheet values typed for this run's sheets stay: they are stored with the sheets.
     if (state_.lastCh == 2) batchEntry_.clearResults();
     for (int c = 0; c < kChannels; ++c) {

@@ -4,6 +4,7 @@
 
 #include "acquisition/csv_export.h"
 #include "common/text_number.h"
+#include "ui_text/ui_text.h"
 
 #include <QStringList>
 
@@ -13,7 +14,6 @@ namespace {
 const QString kSavingDuringRun = QStringLiteral("测试正在进行，请在测试结束后保存！");
 const QString kNothingToSave = QStringLiteral("没有需要保存的测试数据！");
 const QString kAlreadyStored = QStringLiteral("本次测试已经保存！");
-const QString kDiscardQuestion = QStringLiteral("测试数据尚未保存，确定要放弃吗？");
 const QString kSaveUnderWay = QStringLiteral("正在保存测试数据，请等待保存结束！");
 // How long a look into a local file from the window's thread waits for another program's lock.
 constexpr int kWindowWaitMs = 100;
@@ -50,7 +50,7 @@ void Console::exportCsv() {
     const QString name = prompter_.saveFileName(proposed, QStringLiteral("CSV文件(.csv)|*.csv|*.*"));
     if (name.isEmpty()) return;
     if (!writeCsv(name, curveTable(channels)))
-        prompter_.message(QStringLiteral("CSV文件无法写入：") + name, QStringLiteral("信息提示"));
+        prompter_.message(uiText(QStringLiteral("CSV文件无法写入：%1")).arg(name), QStringLiteral("信息提示"));
 }
 
 QString Console::recordNameOf(int ch) const {
@@ -159,10 +159,11 @@ bool Console::confirmDiscardOf(const std::vector<int>& channels) {
     }
     QStringList names;
     for (int c : channels)
-        if (tests_[c].unsaved()) names << QStringLiteral("第") + QString::number(c + 1) + QStringLiteral("路");
+        if (tests_[c].unsaved()) names << uiText(QStringLiteral("第%1路")).arg(c + 1);
     if (names.isEmpty()) return true;
-    return prompter_.askDefaultNo(kDiscardQuestion + QStringLiteral("\n未保存：") + names.join(QStringLiteral("、")),
-                              QStringLiteral("信息提示"));
+    return prompter_.askDefaultNo(
+        uiText(QStringLiteral("测试数据尚未保存，确定要放弃吗？\n未保存：%1")).arg(names.join(uiText(QStringLiteral("、")))),
+        QStringLiteral("信息提示"));
 }
 
 void Console::recordsDeleted(TestKind kind, const QStringList& names) {
@@ -249,7 +250,7 @@ void Console::saveFinished(const SaveResult& r) {
             settings_.sync();
             // Every test is stored: the run's journal has served.
             if (!unsavedTest()) journal_.discard();
-            state_.statusPanels[6] = QStringLiteral("存储 ") + QString::number(r.recordsWritten) + QStringLiteral(" 条记录");
+            state_.statusPanels[6] = uiText(QStringLiteral("存储 %1 条记录")).arg(r.recordsWritten);
             break;
     }
     emit changed();

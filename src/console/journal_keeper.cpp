@@ -1,5 +1,7 @@
 #include "console/journal_keeper.h"
 
+#include "ui_text/ui_text.h"
+
 #include <QDateTime>
 #include <QDir>
 
@@ -11,7 +13,7 @@ const QString kRecoverQuestion = QStringLiteral("上次测试未正常结束，�
 }  // namespace
 
 QString journalNotWritten(const QString& reason) {
-    return QStringLiteral("运行记录无法写入，测试中断时数据无法恢复：") + reason;
+    return uiText(QStringLiteral("运行记录无法写入，测试中断时数据无法恢复：%1")).arg(reason);
 }
 
 JournalKeeper::JournalKeeper(const SettingsStore& settings, Prompter& prompter, const ConsoleState& state,

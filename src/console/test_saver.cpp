@@ -4,6 +4,7 @@
 #include "run/kind_table.h"
 #include "run/test_kinds.h"
 #include "settings/setting_keys.h"
+#include "ui_text/ui_text.h"
 
 #include <QStringList>
 
@@ -18,7 +19,7 @@ const QString kSheetFailed = QStringLiteral("无法保存，请检查实验记�
 
 const QVariant kNullText{QMetaType::fromType<QString>()};
 
-QString channelName(int ch) { return QStringLiteral("第%1路").arg(ch + 1); }
+QString channelName(int ch) { return uiText(QStringLiteral("第%1路")).arg(ch + 1); }
 
 }  // namespace
 
@@ -119,7 +120,8 @@ QString TestSaver::unstoredLine() const {
     QStringList names;
     for (int c = 0; c < kChannels; ++c)
         if ((*run_->tests)[c].unsaved()) names << channelName(c);
-    return names.isEmpty() ? QString() : QStringLiteral("\n未保存：") + names.join(QStringLiteral("、"));
+    if (names.isEmpty()) return {};
+    return uiText(QStringLiteral("未保存：%1")).arg(names.join(uiText(QStringLiteral("、"))));
 }
 
 QString TestSaver::notAnswered(bool batch) const {
@@ -161,11 +163,11 @@ void TestSaver::nextChannel() {
     const LocalRecords local = localRecords();
     const TestKind kind = t.kind;
     const QString name = t.recordName;
-    waitFor(QStringLiteral("正在保存：第%1路，等待本地测试数据库应答…").arg(run_->ch + 1));
+    waitFor(uiText(QStringLiteral("正在保存：第%1路，等待本地测试数据库应答…")).arg(run_->ch + 1));
     worker_.submit<bool>(
         [local, kind, name](StoreContext&) { return local.recordExists(kind, name); }, deadlineMs(),
         [this](bool exists) { checkTest(exists); },
-        [this] { endEarly(kCannotSave + u'\n' + notAnswered(false)); });
+        [this] { endEarly(uiText(kCannotSave) + u'\n' + notAnswered(false)); });
 }
 
 void TestSaver::checkTest(bool exists) {
@@ -184,8 +186,8 @@ void TestSaver::checkTest(bool exists) {
     }
     run_->storedBefore = false;
     if (!t.storedLocal && exists) {
-        endEarly(QStringLiteral("同名记录") + testKindName(t.kind) + QStringLiteral("编号：") + t.recordName +
-                 QStringLiteral(" 已经存在，请使用其他的编号！"));
+        endEarly(uiText(QStringLiteral("同名记录%1编号：%2 已经存在，请使用其他的编号！"))
+                     .arg(uiText(testKindName(t.kind)), t.recordName));
         return;
     }
     const auto empty = [&](Field f) { return t.field(f).isEmpty(); };
@@ -211,11 +213,9 @@ void TestSaver::askSheet() {
     // Sheets 1 to 3 before boiling, 4 to 6 after, as the test was run.
     const int k = (t.afterBoiling ? 3 : 0) + ch + 1;
     // A test that did not end is named as such in the question.
-    const QString question = QStringLiteral("第") + QString::number(k) + QStringLiteral("片数据是否保存?") +
-                             (t.finished ? QString()
-                                         : QStringLiteral("\n第") + QString::number(ch + 1) +
-                                               QStringLiteral("路测试未完成，未测得的结果保存为空。"));
-    if (!prompter_.question(question, title)) {
+    QStringList question{uiText(QStringLiteral("第%1片数据是否保存?")).arg(k)};
+    if (!t.finished) question << uiText(QStringLiteral("第%1路测试未完成，未测得的结果保存为空。")).arg(ch + 1);
+    if (!prompter_.question(question.join(u'\n'), title)) {
         ++*run_->storedCount;
         nextChannel();  // nothing of this test is written
         return;
@@ -250,7 +250,7 @@ void TestSaver::askSheet() {
     }
     const BatchStore store = batchStore_;
     const QDate today = today_();
-    waitFor(QStringLiteral("正在保存：第%1片，等待批次数据库应答…").arg(k));
+    waitFor(uiText(QStringLiteral("正在保存：第%1片，等待批次数据库应答…")).arg(k));
     // One connection for all the sheets of the save, made on the worker's thread.
     worker_.submit<StoreResult>(
         [store, batch, k, sheet, curve = std::move(curve), today](StoreContext& c) {
@@ -268,7 +268,7 @@ void TestSaver::askSheet() {
         [this] {
             run_->result.lastStoreError = notAnswered(true);
             qWarning("batch store: %s", qUtf8Printable(notAnswered(true)));
-            endEarly(kSheetFailed + u'\n' + notAnswered(true));
+            endEarly(uiText(kSheetFailed) + u'\n' + notAnswered(true));
         });
 }
 
@@ -278,9 +278,8 @@ void TestSaver::sheetAnswered(const StoreResult& r, const SheetFields& sheet, st
     const int k = (t.afterBoiling ? 3 : 0) + run_->ch + 1;
     waitFor({});
     if (r.status == StoreResult::CurveTooLong) {
-        endEarly(QStringLiteral("第") + QString::number(k) + QStringLiteral("片曲线有") + QString::number(curveSize) +
-                 QStringLiteral("个数据，超过批次数据库每条曲线最多") + QString::number(kCurveColumns) +
-                 QStringLiteral("个数据，本片未保存！"));
+        endEarly(uiText(QStringLiteral("第%1片曲线有%2个数据，超过批次数据库每条曲线最多%3个数据，本片未保存！"))
+                     .arg(QString::number(k), QString::number(curveSize), QString::number(kCurveColumns)));
         return;
     }
     if (!r.ok()) {
@@ -289,11 +288,11 @@ void TestSaver::sheetAnswered(const StoreResult& r, const SheetFields& sheet, st
         // operator's fault. It is logged as well.
         qWarning("batch store, sheet %d: %s", k, qUtf8Printable(r.detail));
         const QString reason =
-            r.status == StoreResult::InvalidValue ? QStringLiteral("数值无效：") + r.detail : r.detail.simplified();
-        endEarly(kSheetFailed + u'\n' + reason);
+            r.status == StoreResult::InvalidValue ? uiText(QStringLiteral("数值无效：%1")).arg(r.detail) : r.detail.simplified();
+        endEarly(uiText(kSheetFailed) + u'\n' + reason);
         return;
     }
-    prompter_.message(QStringLiteral("第") + QString::number(k) + QStringLiteral("片曲线数据保存完毕!"), title);
+    prompter_.message(uiText(QStringLiteral("第%1片曲线数据保存完毕!")).arg(k), title);
     ++*run_->storedCount;
     t.storedSheet = true;
     if (progress) progress(run_->ch, StoredPart::Sheet);
@@ -309,14 +308,14 @@ void TestSaver::storeLocal() {
     }
     if (progress) progress(run_->ch, StoredPart::LocalBegun);
     const LocalRecords local = localRecords();
-    waitFor(QStringLiteral("正在保存：第%1路，等待本地测试数据库应答…").arg(run_->ch + 1));
+    waitFor(uiText(QStringLiteral("正在保存：第%1路，等待本地测试数据库应答…")).arg(run_->ch + 1));
     worker_.submit<QString>(
         [local, st = storedTestOf(t)](StoreContext&) { return local.save(st); }, deadlineMs(),
         [this](QString error) { localAnswered(error); },
         [this] {
             // It may still be written: the next save takes a record of this name as this test's.
             run_->test().localWriteUnanswered = true;
-            endEarly(kCannotSave + u'\n' + notAnswered(false));
+            endEarly(uiText(kCannotSave) + u'\n' + notAnswered(false));
         });
 }
 
@@ -325,7 +324,7 @@ void TestSaver::localAnswered(const QString& error) {
     ChannelTest& t = run_->test();
     if (!error.isEmpty()) {
         qWarning("local test database: %s", qUtf8Printable(error));
-        endEarly(kCannotSave + u'\n' + error.simplified());
+        endEarly(uiText(kCannotSave) + u'\n' + error.simplified());
         return;
     }
     t.storedLocal = true;
@@ -337,7 +336,9 @@ void TestSaver::localAnswered(const QString& error) {
 
 void TestSaver::endEarly(const QString& text) {
     waitFor({});
-    prompter_.message(text + unstoredLine(), QString::fromUtf8(kApplicationName));
+    QStringList lines{uiText(text)};
+    if (const QString unstored = unstoredLine(); !unstored.isEmpty()) lines << unstored;
+    prompter_.message(lines.join(u'\n'), QString::fromUtf8(kApplicationName));
     run_->result.outcome = SaveResult::Outcome::EndedEarly;
     run_->ch = kChannels;
     finish();

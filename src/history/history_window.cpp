@@ -4,6 +4,7 @@
 #include "history/modify_window.h"
 #include "history/record_display.h"
 #include "ui_text/ui_text.h"
+#include "ui_text/widget_texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,14 +37,14 @@ const QString kPageFailed = QStringLiteral("本地测试数据库无法读取，
 const QString kBadRunCount = QStringLiteral("删除的条数必须是大于0的整数！请重新输入。");
 // A delete that left records: which, and why; with the count of those it did delete.
 QString deleteReport(const DeleteOutcome& outcome) {
-    QString text;
-    if (!outcome.deleted.isEmpty())
-        text = QStringLiteral("已删除 ") + QString::number(outcome.deleted.size()) + QStringLiteral(" 条记录。\n");
-    return text + QStringLiteral("以下记录未能删除：") + outcome.left.join(QStringLiteral("、")) +
-           QStringLiteral("\n原因：") + outcome.reason;
+    QStringList lines;
+    if (!outcome.deleted.isEmpty()) lines << uiText(QStringLiteral("已删除 %1 条记录。")).arg(outcome.deleted.size());
+    lines << uiText(QStringLiteral("以下记录未能删除：%1")).arg(outcome.left.join(uiText(QStringLiteral("、"))))
+          << uiText(QStringLiteral("原因：%1")).arg(uiText(outcome.reason));
+    return lines.join(u'\n');
 }
 QString confirmRun(const QString& count) {
-    return QStringLiteral("您确定要删除 ") + count + QStringLiteral(" 条所选记录吗？");
+    return uiText(QStringLiteral("您确定要删除 %1 条所选记录吗？")).arg(count);
 }
 const QStringList kDisplayGroups = {QStringLiteral("1-3通道"), QStringLiteral("4-6通道"),
                                     QStringLiteral("1-6通道")};
@@ -479,7 +480,7 @@ void HistoryWindow::writeExport() {
     const QString proposed = historyKindNames().value(int(model_->query().kind)) + QStringLiteral(".csv");
     const QString name = prompter_.saveFileName(proposed, QStringLiteral("CSV文件(.csv)|*.csv|*.*"));
     if (name.isEmpty()) return;
-    if (!writeCsv(name, table)) prompter_.message(QStringLiteral("CSV文件无法写入：") + name, kInfo);
+    if (!writeCsv(name, table)) prompter_.message(uiText(QStringLiteral("CSV文件无法写入：%1")).arg(name), kInfo);
 }
 
 }  // namespace varnot

@@ -2,6 +2,7 @@
 
 #include "history/record_edit.h"
 #include "ui_text/ui_text.h"
+#include "ui_text/widget_texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -46,7 +47,7 @@ ModifyWindow::ModifyWindow(TestKind channel1Kind, const RecordGridModel& grid,
     exitButton_->setObjectName(QStringLiteral("Command2"));
 
     // The record the change goes to, named before anything is typed.
-    auto* named = new QLabel(QStringLiteral("修改的记录：") + (record_ ? record_->name : QString()));
+    auto* named = new QLabel(uiText(QStringLiteral("修改的记录：%1")).arg(record_ ? record_->name : QString()));
     named->setObjectName(QStringLiteral("record"));
     named->setTextFormat(Qt::PlainText);
 

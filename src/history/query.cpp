@@ -91,8 +91,7 @@ QString qstr(const HistoryQuery& q) {
     if (isTextItem(q.kind, q.column)) return head + q.column + QStringLiteral("='") + q.value1 + u'\'';
     if (isDateItem(q.kind, q.column)) {
         if (q.op == kBetween)
-            return head + QStringLiteral("测试日期 between #") + q.value1 + QStringLiteral("# AND #") +
-                   q.value2 + u'#';
+            return head + QStringLiteral("%1 between #%2# AND #%3#").arg(kDateName, q.value1, q.value2);
         return head + kDateName + q.op + u'#' + q.value1 + u'#';
     }
     if (q.op == kBetween)

@@ -6,6 +6,7 @@
 #include "common/text_number.h"
 #include "run/kind_table.h"
 #include "settings/validation.h"
+#include "ui_text/ui_text.h"
 
 #include <QDate>
 
@@ -41,7 +42,7 @@ std::optional<StoredRecord> readStoredRecord(LocalHistory& history, TestKind kin
                                              QString* error) {
     QString why;
     std::optional<StoredRecord> r = history.readRecord(kind, record, kLastSample, &why);
-    if (!r && error) *error = QStringLiteral("记录 ") + record.name + QStringLiteral(" 无法显示：") + why;
+    if (!r && error) *error = uiText(QStringLiteral("记录 %1 无法显示：%2")).arg(record.name, uiText(why));
     return r;
 }
 
@@ -112,9 +113,8 @@ bool recordDisplayable(const StoredRecord& record, QString* error) {
     const int span = recordSpan(record);
     if (span >= 1 && std::size_t(span) <= record.volts.size()) return true;
     if (error)
-        *error = QStringLiteral("记录 ") + record.name + QStringLiteral(" 无法显示：曲线只有 ") +
-                 QString::number(record.volts.size()) + QStringLiteral(" 个点，需要 ") +
-                 QString::number(span) + QStringLiteral(" 个");
+        *error = uiText(QStringLiteral("记录 %1 无法显示：曲线只有 %2 个点，需要 %3 个"))
+                     .arg(record.name, QString::number(record.volts.size()), QString::number(span));
     return false;
 }
 
@@ -183,8 +183,9 @@ bool displayRecord(Live& live, int s, const StoredRecord& record, QString* error
     const PlotSurface::Lane lane(group, xGroup(s, 0, plots.hxfd16));
     const QString channel = QString::number(s + 1);
     const auto volts = [&](int k) { return shortestText(curves.V[s][std::size_t(k)]); };
-    const auto point = [&](int k, const QString& value, const char* unit) {
-        return QString::number(k) + QStringLiteral("s-") + value + QString::fromUtf8(unit);
+    // A C point's text: the channel, the sample, the value and its unit.
+    const auto point = [&](const char* text, int k, const QString& value, const char* unit) {
+        return uiText(text).arg(channel, QString::number(k), value, QString::fromUtf8(unit));
     };
     const auto markOwn = [&](int k, const QString& text, const QColor& colour) {
         curves.yTV[s] = float(yChannelVoltage(curves.V[s][std::size_t(k)], refV));
@@ -199,15 +200,16 @@ bool displayRecord(Live& live, int s, const StoredRecord& record, QString* error
     };
     const auto markA = [&](int k) {
         if (k < 1 || k > span) return;
-        state.statusPanels[s] = channel + QStringLiteral("路A点：") + point(k, volts(k), "V");
-        markOwn(k, QStringLiteral("A点:") + point(k, volts(k), "V"), kRed);
-        markGroup(k, channel + QStringLiteral("-A点:") + point(k, volts(k), "V"));
+        const QString at = QString::number(k);
+        state.statusPanels[s] = uiText(QStringLiteral("%1路A点：%2s-%3V")).arg(channel, at, volts(k));
+        markOwn(k, uiText(QStringLiteral("A点:%1s-%2V")).arg(at, volts(k)), kRed);
+        markGroup(k, uiText(QStringLiteral("%1-A点:%2s-%3V")).arg(channel, at, volts(k)));
     };
     const auto markC = [&](int k, const QString& value, const char* unit) {
-        const QString text = channel + QStringLiteral("路C点：") + point(k, value, unit);
+        const QString text = point("%1路C点：%2s-%3%4", k, value, unit);
         markOwn(k, text, kBlack);
         markGroup(k, text);
-        state.statusPanels[s] = channel + QStringLiteral("路C点") + point(k, value, unit);
+        state.statusPanels[s] = point("%1路C点%2s-%3%4", k, value, unit);
         const double x = xGroup(s, k, plots.hxfd16), y = yGroupVoltage(curves.V[s][std::size_t(k)], groupRef);
         group.text(x, y + 200,
                    QStringLiteral("Vmax") + channel + u'-' + state.field(Field::ReadoutVm, s) + u'V', kBlack);

@@ -6,6 +6,7 @@
 #include "settings/field_catalogue.h"
 #include "state/console_state.h"
 #include "storage/local_records.h"
+#include "ui_text/ui_text.h"
 
 #include <vector>
 
@@ -85,11 +86,17 @@ bool judgementColumn(TestKind kind, const QString& column) {
 
 std::optional<QString> modificationRefusal(const StoredRecord& record, const QString& column,
                                            const QVariant& value) {
-    const QString refused = QStringLiteral("记录 ") + record.name + QStringLiteral(" 未修改：");
+    const auto refused = [&](const QString& why) {
+        return uiText(QStringLiteral("记录 %1 未修改：%2")).arg(record.name, why);
+    };
+    const auto outOfRange = [&](double low, double high) {
+        return refused(uiText(QStringLiteral("%1的范围是%2，请重新输入！"))
+                           .arg(uiText(column), uiText(QStringLiteral("%1～%2")).arg(shortestText(low), shortestText(high))));
+    };
     if (judgementColumn(record.kind, column)) {
         const QString t = value.toString();
         if (t == u"合格" || t == u"不合格" || t == u"待定") return std::nullopt;
-        return refused + column + QStringLiteral("只能是“合格”、“不合格”或“待定”");
+        return refused(uiText(QStringLiteral("%1只能是“合格”、“不合格”或“待定”")).arg(uiText(column)));
     }
     // A parameter column keeps the range of the console entry it was saved from.
     std::optional<double> low, high;
@@ -112,14 +119,10 @@ std::optional<QString> modificationRefusal(const StoredRecord& record, const QSt
         const double curveHigh = std::min<double>(double(record.volts.size()), double(kLastSample)) - others;
         low = low ? std::max(*low, curveLow) : curveLow;
         high = high ? std::min(*high, curveHigh) : curveHigh;
-        if (!recordDisplayable(changed, nullptr) || v < *low || v > *high)
-            return refused + column + QStringLiteral("的范围是") + shortestText(*low) + QStringLiteral("～") +
-                   shortestText(std::max(*low, *high)) + QStringLiteral("，请重新输入！");
+        if (!recordDisplayable(changed, nullptr) || v < *low || v > *high) return outOfRange(*low, std::max(*low, *high));
         return std::nullopt;
     }
-    if (low && high && (v < *low || v > *high))
-        return refused + column + QStringLiteral("的范围是") + shortestText(*low) + QStringLiteral("～") +
-               shortestText(*high) + QStringLiteral("，请重新输入！");
+    if (low && high && (v < *low || v > *high)) return outOfRange(*low, *high);
     return std::nullopt;
 }
 

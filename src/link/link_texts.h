@@ -1,5 +1,8 @@
-// The texts the link shows the operator.
+// The texts the link shows the operator: whole texts as the code writes them, translated where
+// they are shown; a text with numbers in it is made in the console's language.
 #pragma once
+
+#include "ui_text/ui_text.h"
 
 #include <QString>
 
@@ -13,12 +16,12 @@ inline const QString kConnected = QStringLiteral("Varnot-2010062901ERP-1.15连�
 inline const QString kNotConnected = QStringLiteral("智能TV仪未能连接！请检查串口并再次连接试试！");
 inline const QString kPollFailure = QStringLiteral("Varnot通信异常！请检查后再重新测试");
 
-inline QString serialOk(int port) { return QStringLiteral("COM") + QString::number(port) + QStringLiteral("通讯正常"); }
-inline QString serialFailed(int port) { return QStringLiteral("COM") + QString::number(port) + QStringLiteral("通讯异常"); }
-inline QString serialClosed(int port) { return QStringLiteral("COM") + QString::number(port) + QStringLiteral("串口已关闭"); }
-inline const QString kEthernetOk = QStringLiteral("以太网") + QStringLiteral("通讯正常");
-inline const QString kEthernetDown = QStringLiteral("以太网") + QStringLiteral("通讯中断");
-inline const QString kEthernetFailed = QStringLiteral("以太网") + QStringLiteral("通讯异常");
+inline QString serialOk(int port) { return uiText(QStringLiteral("COM%1通讯正常")).arg(port); }
+inline QString serialFailed(int port) { return uiText(QStringLiteral("COM%1通讯异常")).arg(port); }
+inline QString serialClosed(int port) { return uiText(QStringLiteral("COM%1串口已关闭")).arg(port); }
+inline const QString kEthernetOk = QStringLiteral("以太网通讯正常");
+inline const QString kEthernetDown = QStringLiteral("以太网通讯中断");
+inline const QString kEthernetFailed = QStringLiteral("以太网通讯异常");
 inline const QString kEthernetConnect = QStringLiteral("以太网连接");
 inline const QString kEthernetDisconnect = QStringLiteral("以太网断开");
 
@@ -29,15 +32,13 @@ inline const QString kRunStoppedByClose = QStringLiteral("测试已由操作员�
 // Why the start buttons are off between runs.
 inline const QString kNoTemperatureRead = QStringLiteral("尚未读到水温，不能开始测试");
 inline QString temperatureBlocksStart(const QString& t, const QString& low, const QString& high) {
-    return QStringLiteral("水温 ") + t + QStringLiteral(" ℃ 不在 ") + low + QStringLiteral("–") + high +
-           QStringLiteral(" ℃ 之间，不能开始测试");
+    return uiText(QStringLiteral("水温 %1 ℃ 不在 %2–%3 ℃ 之间，不能开始测试")).arg(t, low, high);
 }
 
 // Why a started run does not acquire yet.
 inline const QString kWaitingForTemperature = QStringLiteral("等待温度读数…");
 inline QString temperatureOutsideWindow(const QString& t, const QString& low, const QString& high) {
-    return QStringLiteral("水温 ") + t + QStringLiteral(" ℃ 不在 ") + low + QStringLiteral("–") + high +
-           QStringLiteral(" ℃ 之间，等待中");
+    return uiText(QStringLiteral("水温 %1 ℃ 不在 %2–%3 ℃ 之间，等待中")).arg(t, low, high);
 }
 
 inline const QString kKeyEthernet = QStringLiteral("RJ45_connect");

@@ -12,7 +12,7 @@ namespace varnot {
 namespace {
 
 const char kTitle[] = "铝箔批次合格证";
-const char kVerdictCaption[] = "批次判定：";
+const char kVerdict[] = "批次判定：%1";
 const char kBasis[] =
     "判定依据：各片TV值不低于VF值且升压时间不超过该片测试时的升压时间指标为合格；六片均合格则批次合格，任一片不合格则批次不合格。";
 const char kNoLimit[] = "未记录";
@@ -134,7 +134,7 @@ QStringList certificateRowCaptions() {
 QStringList certificateColumn(const Certificate& c, int sheet) {
     const int index = sheet - 1;
     const bool boiled = sheet > 3;
-    QStringList column{QString::number((index % 3) + 1) + (boiled ? QStringLiteral("' 水煮后") : QStringLiteral(" 水煮前"))};
+    QStringList column{uiText(boiled ? QStringLiteral("%1' 水煮后") : QStringLiteral("%1 水煮前")).arg((index % 3) + 1)};
     const std::optional<StoredSheet>& s = c.sheets[std::size_t(index)];
     if (s)
         for (const QString& v : storedSheetTexts(*s)) column << v;
@@ -142,7 +142,7 @@ QStringList certificateColumn(const Certificate& c, int sheet) {
         for (int i = 0; i < 6; ++i) column << QString();
     column << sheetLimitText(s);
     column << sheetJudgement(s, c.batch.vf);
-    // The heading, "未记录" and the judgement in the console's language; the figures as they are.
+    // "未记录" and the judgement in the console's language; the figures as they are.
     for (QString& cell : column) cell = uiText(cell);
     return column;
 }
@@ -196,7 +196,7 @@ ReportPage layoutCertificate(const Certificate& c) {
     }
 
     page.texts.push_back({QPointF(kTableLeft, kVerdictTop), kVerdictPoints,
-                          uiText(text(kVerdictCaption)) + uiText(batchVerdict(sheetJudgements(c)))});
+                          uiText(kVerdict).arg(uiText(batchVerdict(sheetJudgements(c))))});
     // The basis runs on over as many lines as it needs across the page.
     page.texts.push_back({QPointF(kTableLeft, kBasisTop), kBasisPoints, uiText(text(kBasis)), kBasisWidth});
     return page;
@@ -206,8 +206,7 @@ QString certificateFileName(const QString& serial, QDate date) {
     QString name = serial.trimmed();
     for (QChar& ch : name)
         if (ch.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(ch)) ch = u'_';
-    return uiText(QStringLiteral("合格证-")) + name + QLatin1Char('-') + date.toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(".pdf");
+    return uiText(QStringLiteral("合格证-%1-%2.pdf")).arg(name, date.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 }  // namespace varnot

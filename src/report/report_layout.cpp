@@ -85,7 +85,7 @@ const PrintCommand* printCommand(QStringView key) {
 
 QString rangeName(PrintRange range) {
     const int first = 3 * range.from + 1, last = 3 * range.to + 3;
-    return QStringLiteral("%1-%2通道").arg(first).arg(last);
+    return uiText(QStringLiteral("%1-%2通道")).arg(first).arg(last);
 }
 
 QStringList channelLines(const ConsoleState& s, int ch) {
@@ -113,7 +113,7 @@ std::vector<ReportPage> layoutReport(const ConsoleState& s, const std::array<Plo
             page.plots.push_back({QRectF(imageLeft, kImageTop, kImageSize, kImageHeight), plots[ch], kPlotLabelPoints});
             page.frames.push_back(QRectF(QPointF(x, kFrameTop), QPointF(frameRight, kFrameBottom)));
             page.texts.push_back(
-                {QPointF(x, kHeadingTop), kHeadingPoints, uiText(QStringLiteral("TV通道%1数据显示").arg(ch + 1))});
+                {QPointF(x, kHeadingTop), kHeadingPoints, uiText(QStringLiteral("TV通道%1数据显示")).arg(ch + 1)});
             const bool sparks = s.kind[ch] == TestKind::Electrolyte;
             addColumn(page, x, sparks ? kSparkOffset : frameRight - x, channelLines(s, ch));
             if (sparks) addColumn(page, x + kSparkOffset, frameRight - x - kSparkOffset, sparkLines(s, ch));

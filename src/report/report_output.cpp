@@ -71,8 +71,8 @@ bool writePdf(const QString& file, const std::vector<ReportPage>& pages) {
 
 QString reportFileName(const QDateTime& at, PrintRange range) {
     // In the console's language, without blanks: "Report-…-Channels-1-3.pdf" in English.
-    return uiText(QStringLiteral("报告-")) + at.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QLatin1Char('-') +
-           uiText(rangeName(range)).replace(u' ', u'-') + QStringLiteral(".pdf");
+    return uiText(QStringLiteral("报告-%1-%2.pdf"))
+        .arg(at.toString(QStringLiteral("yyyy-MM-dd-HHmmss")), rangeName(range).replace(u' ', u'-'));
 }
 
 QString freeFileName(const QString& folder, const QString& name) {

@@ -1,6 +1,7 @@
 #include "report/report_printer.h"
 
 #include "report/report_output.h"
+#include "ui_text/ui_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +13,9 @@ namespace varnot {
 namespace {
 
 const char kTitle[] = "Varnot智能TV仪测试系统";
-const char kNoPrinterSaved[] = "没有安装打印机，报告已保存为PDF文件：";
-const char kSaved[] = "报告已保存为PDF文件：";
-const char kNotWritten[] = "报告文件无法写入：";
+const char kNoPrinterSaved[] = "没有安装打印机，报告已保存为PDF文件：%1";
+const char kSaved[] = "报告已保存为PDF文件：%1";
+const char kNotWritten[] = "报告文件无法写入：%1";
 const char kNotPrinted[] = "报告未能打印！";
 
 }  // namespace
@@ -62,8 +63,7 @@ void ReportPrinter::toPdfFile(const std::vector<ReportPage>& pages, PrintRange r
     const QString folder = documentsFolder();
     const QString file = freeFileName(folder, reportFileName(now(), range));
     const bool written = QDir().mkpath(folder) && writePdf(file, pages);
-    const QString text =
-        QString::fromUtf8(written ? kNoPrinterSaved : kNotWritten) + QDir::toNativeSeparators(file);
+    const QString text = uiText(written ? kNoPrinterSaved : kNotWritten).arg(QDir::toNativeSeparators(file));
     prompter_().message(text, QString::fromUtf8(kTitle));
 }
 
@@ -81,11 +81,11 @@ void ReportPrinter::toPrinter(const std::vector<ReportPage>& pages, PrintRange r
     const bool printed = paintPages(printer, pages) && printer.printerState() != QPrinter::Error;
     if (!printed)
         prompter.message(
-            toFile ? QString::fromUtf8(kNotWritten) + QDir::toNativeSeparators(printer.outputFileName())
+            toFile ? uiText(kNotWritten).arg(QDir::toNativeSeparators(printer.outputFileName()))
                    : QString::fromUtf8(kNotPrinted),
             QString::fromUtf8(kTitle));
     else if (toFile)
-        prompter.message(QString::fromUtf8(kSaved) + QDir::toNativeSeparators(printer.outputFileName()),
+        prompter.message(uiText(kSaved).arg(QDir::toNativeSeparators(printer.outputFileName())),
                          QString::fromUtf8(kTitle));
 }
 

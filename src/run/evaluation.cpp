@@ -4,6 +4,7 @@
 #include "acquisition/sampling.h"
 #include "common/text_number.h"
 #include "settings/field_catalogue.h"
+#include "ui_text/ui_text.h"
 
 #include <span>
 
@@ -34,20 +35,17 @@ const Field kElectrolyteStored[] = {Field::ElecCurrent,     Field::ElecSetVoltag
                                     Field::ElecOperator};
 
 QString longestTimePanel(int ch) {
-    return QStringLiteral("第") + channelText(ch) + QStringLiteral("路测试达到最长时间") +
-           QString::number(kLastSample) + QStringLiteral("秒");
+    return uiText(QStringLiteral("第%1路测试达到最长时间%2秒")).arg(channelText(ch), QString::number(kLastSample));
 }
 
 // The end of a channel's test: parameters written back and the status panel.
 void finish(SettingsStore& settings, ConsoleState& s, int ch, TestKind kind, std::span<const Field> stored,
-            bool longest, const char* kindWord) {
+            bool longest, const char* endedText) {
     for (const Field f : stored) {
         const SettingKey& k = *fieldSettingKey(f, kind);
         settings.write(k.section, keyName(k, ch), s.field(f, ch));
     }
-    s.statusPanels[ch] = longest ? longestTimePanel(ch)
-                                 : QStringLiteral("第") + channelText(ch) + QStringLiteral("路") +
-                                       QString::fromUtf8(kindWord) + QStringLiteral("测试结束");
+    s.statusPanels[ch] = longest ? longestTimePanel(ch) : uiText(endedText).arg(channelText(ch));
 }
 
 // The end's line on the channel's group plot: dotted black from the time axis to the newest point.
@@ -93,8 +91,8 @@ void evaluateTv(Live& live, SettingsStore& settings, int ch, bool longest) {
         const double ya = live.curves.yAll[ch];
         const PlotSurface::Lane lane(*live.plots.TV16[2], xAll(ch, 0, live.plots.hxfd16));
         live.plots.TV16[2]->line(xa, ya - 100, xa, ya + 100, kRed);
-        s.statusPanels[ch] = channelText(ch) + QStringLiteral("路A点：") + s.field(Field::RiseTime, ch) +
-                             QStringLiteral("s-") + s.field(Field::LiveVoltage, ch) + QStringLiteral("V");
+        s.statusPanels[ch] = uiText(QStringLiteral("%1路A点：%2s-%3V"))
+                                 .arg(channelText(ch), s.field(Field::RiseTime, ch), s.field(Field::LiveVoltage, ch));
         const QPointF at = markPointAC(live, ch, k);
         live.plots.TV[ch]->text(at.x(), at.y(), QStringLiteral("A点"), kBlack);
     }
@@ -112,7 +110,7 @@ void evaluateTv(Live& live, SettingsStore& settings, int ch, bool longest) {
     const bool pass = v.firstMark[ch] && tvPasses(num(s, Field::FormationVoltage, ch), num(s, Field::TvValue, ch),
                                                   num(s, Field::RiseTimeLimit, ch), num(s, Field::RiseTime, ch));
     s.field(Field::TvJudgement, ch) = passText(pass);
-    finish(settings, s, ch, TestKind::TV, kTvStored, longest, "TV");
+    finish(settings, s, ch, TestKind::TV, kTvStored, longest, "第%1路TV测试结束");
 }
 
 void evaluateLeakage(Live& live, SettingsStore& settings, int ch, bool longest) {
@@ -135,7 +133,7 @@ void evaluateLeakage(Live& live, SettingsStore& settings, int ch, bool longest) 
     s.field(Field::LeakageJudgement, ch) =
         passText(leakagePasses(num(s, Field::LeakageLimit, ch), num(s, Field::LeakageCurrent, ch)));
     // A test time of 6000 s ends by its own rule on the last sample the curve holds.
-    finish(settings, s, ch, TestKind::Leakage, kLeakageStored, longest && !due, "漏电流");
+    finish(settings, s, ch, TestKind::Leakage, kLeakageStored, longest && !due, "第%1路漏电流测试结束");
 }
 
 void evaluateElectrolyte(Live& live, SettingsStore& settings, int ch, bool longest) {
@@ -166,7 +164,7 @@ void evaluateElectrolyte(Live& live, SettingsStore& settings, int ch, bool longe
     // Without a spark the first spark voltage reads 0 and fails against any reference.
     s.field(Field::ElecJudgement, ch) =
         passText(electrolytePasses(num(s, Field::Spark1Voltage, ch), num(s, Field::ElecReference, ch)));
-    finish(settings, s, ch, TestKind::Electrolyte, kElectrolyteStored, longest, "电解液");
+    finish(settings, s, ch, TestKind::Electrolyte, kElectrolyteStored, longest, "第%1路电解液测试结束");
 }
 
 }  // namespace
@@ -184,7 +182,7 @@ void drawEndMarks(Live& live, int ch) {
     if (live.s.kind[ch] == TestKind::Electrolyte) {
         PlotSurface& group = *live.plots.TV16[groupOf(ch)];
         const PlotSurface::Lane lane(group, xGroup(ch, 0, live.plots.hxfd16));
-        group.text(g.x(), live.curves.yTV[ch], channelText(ch) + QStringLiteral("C点"), kBlack);
+        group.text(g.x(), live.curves.yTV[ch], uiText(QStringLiteral("%1C点")).arg(channelText(ch)), kBlack);
     }
 }
 

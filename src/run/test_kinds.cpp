@@ -2,6 +2,7 @@
 
 #include "run/kind_table.h"
 #include "settings/validation.h"
+#include "ui_text/ui_text.h"
 
 namespace varnot {
 namespace {
@@ -51,12 +52,12 @@ void resetChannels(ConsoleState& s, ChannelView& view) {
                 s.field(Field::RiseTime, c) = QStringLiteral("0");
                 s.field(Field::TvValue, c) = QStringLiteral("0");
                 s.field(Field::TvJudgement, c) = QStringLiteral("待定");
-                s.statusPanels[c] = QStringLiteral("第") + channel + QStringLiteral("路关闭");
+                s.statusPanels[c] = uiText(QStringLiteral("第%1路关闭")).arg(channel);
                 break;
             case TestKind::Leakage:
                 s.field(Field::LeakageCurrent, c) = QStringLiteral("0");
                 s.field(Field::LeakageJudgement, c) = QStringLiteral("待定");
-                s.statusPanels[c] = QStringLiteral("第") + channel + QStringLiteral("路关闭：");
+                s.statusPanels[c] = uiText(QStringLiteral("第%1路关闭：")).arg(channel);
                 break;
             case TestKind::Electrolyte:
                 view.sparkSeen[c] = false;
@@ -69,7 +70,7 @@ void resetChannels(ConsoleState& s, ChannelView& view) {
                 for (Field f : {Field::Spark1Time, Field::Spark2Voltage, Field::Spark2Time, Field::Spark3Voltage,
                                 Field::Spark3Time})
                     s.field(f, c) = QStringLiteral("0");
-                s.statusPanels[c] = QStringLiteral("第") + channel + QStringLiteral("路关闭：");
+                s.statusPanels[c] = uiText(QStringLiteral("第%1路关闭：")).arg(channel);
                 break;
         }
     }

@@ -1,5 +1,7 @@
 #include "settings/field_catalogue.h"
 
+#include "ui_text/ui_text.h"
+
 #include <array>
 
 namespace varnot {
@@ -68,7 +70,7 @@ static_assert(catalogueInEnumOrder(), "the field catalogue must list the fields 
 const FieldSpec& fieldSpec(Field f) { return kCatalogue[static_cast<int>(f)]; }
 
 QString fieldCaption(Field f, int ch) {
-    return QString::fromUtf8(fieldSpec(f).caption).replace(QLatin1String("{n}"), QString::number(ch + 1));
+    return uiText(fieldSpec(f).caption).replace(QLatin1String("{n}"), QString::number(ch + 1));
 }
 
 QString builtInValue(Field f, int ch) {

@@ -36,6 +36,7 @@ struct FieldSpec {
 };
 
 const FieldSpec& fieldSpec(Field f);
+// The field's caption on channel ch in the console's language: "化成电压3：".
 QString fieldCaption(Field f, int ch);
 QString builtInValue(Field f, int ch);
 

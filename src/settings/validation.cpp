@@ -2,6 +2,7 @@
 
 #include "common/text_number.h"
 #include "settings/field_catalogue.h"
+#include "ui_text/ui_text.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,12 +14,13 @@ const char* kDateRefusal = "测试日期应为有效日期（yyyy/mm/dd或yyyy-m
 
 bool isDateField(Field f) { return f == Field::TvTestDate || f == Field::ElecTestDate; }
 
-// The field's name as its caption gives it, with or without the channel number, and without the
-// colon: "化成电压", "化成电压2".
+// The field's name as its caption gives it in the console's language, with or without the channel
+// number, and without the colon: "化成电压", "化成电压2" ("Formation voltage 2").
 QString captionName(Field f, int ch = -1) {
-    QString name = QString::fromUtf8(fieldSpec(f).caption);
+    QString name = uiText(fieldSpec(f).caption);
     name.replace(QLatin1String("{n}"), ch < 0 ? QString() : QString::number(ch + 1));
-    name.remove(u'：');
+    name = name.trimmed();
+    while (name.endsWith(u'：') || name.endsWith(u':')) name = name.chopped(1).trimmed();
     return name;
 }
 
@@ -26,8 +28,8 @@ QString captionName(Field f, int ch = -1) {
 QString rangeText(Field f) {
     const FieldSpec& spec = fieldSpec(f);
     const QString unit = QString::fromUtf8(spec.unit);
-    return shortestText(spec.low) + QStringLiteral("～") + shortestText(spec.high) +
-           (unit == u"s" ? QStringLiteral("秒") : unit);
+    if (unit == u"s") return uiText(QStringLiteral("%1～%2秒")).arg(shortestText(spec.low), shortestText(spec.high));
+    return uiText(QStringLiteral("%1～%2%3")).arg(shortestText(spec.low), shortestText(spec.high), unit);
 }
 
 bool withinRange(Field f, const QString& text) {
@@ -52,18 +54,18 @@ QString validatedText(Field f, int ch, const QString& text) {
 QString entryRefusal(Field f, const QString& text) {
     if (isDateField(f)) return entryDate(text) ? QString() : QString::fromUtf8(kDateRefusal);
     if (fieldSpec(f).entry != FieldEntry::Numeric || withinRange(f, text)) return {};
-    return captionName(f) + QStringLiteral("的范围是") + rangeText(f) + QStringLiteral("，请重新输入！");
+    return uiText(QStringLiteral("%1的范围是%2，请重新输入！")).arg(captionName(f), rangeText(f));
 }
 
 QString storedValueRefusal(Field f, int ch, const QString& value) {
     QString why;
     if (isDateField(f)) {
-        if (!entryDate(value)) why = QStringLiteral("不是有效日期");
+        if (!entryDate(value)) why = uiText(QStringLiteral("不是有效日期"));
     } else if (fieldSpec(f).entry == FieldEntry::Numeric && !withinRange(f, value)) {
-        why = QStringLiteral("范围是") + rangeText(f);
+        why = uiText(QStringLiteral("范围是%1")).arg(rangeText(f));
     }
     if (why.isEmpty()) return {};
-    return captionName(f, ch) + QStringLiteral("的存储值“") + value + QStringLiteral("”未采用：") + why;
+    return uiText(QStringLiteral("%1的存储值“%2”未采用：%3")).arg(captionName(f, ch), value, why);
 }
 
 std::vector<int> linkTargets(Field f, int ch, const PerChannel<bool>& linked) {

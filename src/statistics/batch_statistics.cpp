@@ -1,9 +1,12 @@
 #include "statistics/batch_statistics.h"
 
+#include "common/text_number.h"
 #include "common/tv_judgement.h"
+#include "ui_text/ui_text.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 
 namespace varnot {
@@ -69,6 +72,22 @@ BatchStatistics batchStatistics(const std::vector<SheetRecord>& sheets, std::opt
     out.tr = xbarRChart(tr);
     out.tv = xbarRChart(tv);
     return out;
+}
+
+QString countsText(const BatchStatistics& s) {
+    const QString batches = QString::number(s.serials.size()), sheets = QString::number(s.sheets);
+    if (const int leftOut = std::max(s.tr.leftOut, s.tv.leftOut))
+        return uiText(QStringLiteral("批数：%1    片数：%2    少于2片未入图：%3批")).arg(batches, sheets, QString::number(leftOut));
+    return uiText(QStringLiteral("批数：%1    片数：%2")).arg(batches, sheets);
+}
+
+QString failShareText(const BatchStatistics& s) {
+    const QString failed = QString::number(s.fails.failed), judged = QString::number(s.fails.judged),
+                  share = formatNumber(100.0 * s.fails.share(), u"0.0");
+    if (s.fails.unjudged)
+        return uiText(QStringLiteral("不合格：%1/%2片（%3%）    未判定：%4片"))
+            .arg(failed, judged, share, QString::number(s.fails.unjudged));
+    return uiText(QStringLiteral("不合格：%1/%2片（%3%）")).arg(failed, judged, share);
 }
 
 }  // namespace varnot

@@ -44,4 +44,9 @@ struct BatchStatistics {
 // their first sheet). Sheet numbers outside 1..6 are ignored.
 BatchStatistics batchStatistics(const std::vector<SheetRecord>& sheets, std::optional<double> riseTimeLimit);
 
+// The counts and the fail share in the console's language, as the window and the web view show
+// them: "批数：2    片数：4    少于2片未入图：1批", "不合格：1/3片（33.3%）    未判定：1片".
+QString countsText(const BatchStatistics& s);
+QString failShareText(const BatchStatistics& s);
+
 }  // namespace varnot

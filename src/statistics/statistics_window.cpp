@@ -4,6 +4,7 @@
 #include "statistics/chart_image.h"
 #include "storage/batch_statistics_reads.h"
 #include "ui_text/ui_text.h"
+#include "ui_text/widget_texts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,7 +29,7 @@ const QString kInfo = QStringLiteral("信息提示");
 const QString kNoResult = QStringLiteral("没有符合条件的查询结果！");
 const QString kNoSpec = QStringLiteral("请选择规格！");
 const QString kBadLimit = QStringLiteral("升压时间指标必须是数字！");
-const QString kReadFailed = QStringLiteral("无法读取批次数据库：");
+const QString kReadFailed = QStringLiteral("无法读取批次数据库：%1");
 
 const QStringList kBoilingHeader = {QStringLiteral("水煮前Tr"), QStringLiteral("水煮后Tr"),
                                     QStringLiteral("变化"), QStringLiteral("批数")};
@@ -79,13 +80,13 @@ QString outOfLimitsText(const BatchStatistics& s) {
             }
             named << s.serials[p.subgroup] + QStringLiteral(" (") + s.dates.value(p.subgroup) + u')';
         }
-        if (more) named << uiText(QStringLiteral("另%1批").arg(more));
+        if (more) named << uiText(QStringLiteral("另%1批")).arg(more);
         if (!named.isEmpty())
             charts << uiText(QString::fromUtf8(kChartTitles[i])) + u' ' +
                           named.join(uiText(QStringLiteral("、")));
     }
     if (charts.isEmpty()) return {};
-    return uiText(QStringLiteral("超出控制限：")) + charts.join(uiText(QStringLiteral("；")));
+    return uiText(QStringLiteral("超出控制限：%1")).arg(charts.join(uiText(QStringLiteral("；"))));
 }
 
 
@@ -187,7 +188,7 @@ void StatisticsWindow::readSpecifications() {
         deadlineMs(),
         [this](Specs s) {
             if (!s.error.isEmpty()) {
-                prompter_.message(kReadFailed + s.error, kInfo);
+                prompter_.message(uiText(kReadFailed).arg(s.error), kInfo);
                 return;
             }
             const QString current = spec_->currentText();
@@ -195,7 +196,7 @@ void StatisticsWindow::readSpecifications() {
             spec_->addItems(s.specs);
             spec_->setCurrentText(current);
         },
-        [this] { prompter_.message(kReadFailed + notAnsweredText(StoreKind::Batch, deadlineMs()), kInfo); });
+        [this] { prompter_.message(uiText(kReadFailed).arg(notAnsweredText(StoreKind::Batch, deadlineMs())), kInfo); });
 }
 
 void StatisticsWindow::runQuery() {
@@ -226,14 +227,14 @@ void StatisticsWindow::runQuery() {
         [this] {
             query_->setEnabled(true);
             clearFigures();
-            prompter_.message(kReadFailed + notAnsweredText(StoreKind::Batch, deadlineMs()), kInfo);
+            prompter_.message(uiText(kReadFailed).arg(notAnsweredText(StoreKind::Batch, deadlineMs())), kInfo);
         });
 }
 
 void StatisticsWindow::answer(const SheetRecords& read, std::optional<double> limit) {
     if (!read.error.isEmpty()) {
         clearFigures();
-        prompter_.message(kReadFailed + read.error, kInfo);
+        prompter_.message(uiText(kReadFailed).arg(read.error), kInfo);
         return;
     }
     if (read.sheets.empty()) {
@@ -257,17 +258,8 @@ void StatisticsWindow::present(const BatchStatistics& s) {
         outOfLimits_->clear();
         for (QImage& c : charts_) c = QImage();
     } else {
-        // Each part in the console's language, whole: "1/3片" would read as a path within a line.
-        QString counts = uiText(QStringLiteral("批数：%1    片数：%2").arg(batches).arg(s.sheets));
-        const int leftOut = std::max(s.tr.leftOut, s.tv.leftOut);
-        if (leftOut) counts += uiText(QStringLiteral("    少于2片未入图：%1批").arg(leftOut));
-        counts_->setText(counts);
-        QString fails = uiText(QStringLiteral("不合格：%1/%2片（%3%）")
-                                   .arg(s.fails.failed)
-                                   .arg(s.fails.judged)
-                                   .arg(formatNumber(100.0 * s.fails.share(), u"0.0")));
-        if (s.fails.unjudged) fails += uiText(QStringLiteral("    未判定：%1片").arg(s.fails.unjudged));
-        failShare_->setText(fails);
+        counts_->setText(countsText(s));
+        failShare_->setText(failShareText(s));
         const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
         for (std::size_t i = 0; i < 4; ++i)
             charts_[i] = chartImage(*source[i], i % 2 ? ChartKind::Ranges : ChartKind::Means, s.serials,

@@ -5,6 +5,7 @@
 
 #include "storage/batch_sql.h"
 #include "storage/sql_support.h"
+#include "ui_text/ui_text.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -369,7 +370,7 @@ std::optional<bool> BatchStore::holdsBatches(QString* error) {
 QString BatchStore::addSpecification(const QString& spec) {
     const QString s = spec.trimmed();
     if (s.isEmpty()) return QStringLiteral("empty specification");
-    if (Numbers n; n.text(s, "Speci").toString() != s) return QStringLiteral("数值无效：Speci");
+    if (Numbers n; n.text(s, "Speci").toString() != s) return uiText(QStringLiteral("数值无效：%1")).arg(QStringLiteral("Speci"));
     ScreenConnection conn(*this);
     if (!conn.ok()) return conn.error();
     QSqlQuery query(conn.db());

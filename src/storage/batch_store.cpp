@@ -3,6 +3,7 @@
 #include "common/text_number.h"
 #include "storage/batch_sql.h"
 #include "storage/sql_support.h"
+#include "ui_text/ui_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -351,7 +352,7 @@ StoreResult writeSheet(QSqlDatabase db, const PreparedSheet& p) {
             if (!execBound(query, QStringLiteral("SELECT COUNT(*) FROM %1").arg(q(table)) + where, values) || !query.next()) {
                 error = failure(query);
             } else if (query.value(0).toInt() != 1) {
-                error = QStringLiteral("第%1片无法读回：%2中没有批次 %3 的记录")
+                error = uiText(QStringLiteral("第%1片无法读回：%2中没有批次 %3 的记录"))
                             .arg(p.sheetNumber)
                             .arg(QString::fromLatin1(table), p.serial);
             }
@@ -441,7 +442,7 @@ QString BatchSession::open() {
         file_ = fileIdOf(filePath_);
         if (!file_) {
             close();
-            return QStringLiteral("数据库文件不存在：") + filePath_;
+            return uiText(QStringLiteral("数据库文件不存在：%1")).arg(filePath_);
         }
     }
     // The tables are made sure of at every session: a database that came back empty (a new
@@ -481,7 +482,7 @@ StoreResult BatchSession::storeSheet(const BatchFields& batch, int sheetNumber, 
             for (const FileId& h : held)
                 if (now && h.ino != 0 && now->dev == h.dev && now->ino == h.ino) QFile::rename(journal, journal + aside);
         }
-        return StoreResult{StoreResult::DatabaseError, QStringLiteral("数据库文件在保存时被移走或替换：") + path};
+        return StoreResult{StoreResult::DatabaseError, uiText(QStringLiteral("数据库文件在保存时被移走或替换：%1")).arg(path)};
     };
     if (!stillCurrent()) return moved();
     const StoreResult r = writeSheet(conn_->db(), p);
@@ -494,18 +495,18 @@ BatchStore::RunResult BatchStore::run(const QString& statement, const QVariantLi
                                           QStringLiteral("UPDATE"), QStringLiteral("EXECUTE")};
     const QString text = statement.trimmed();
     const QString first = text.section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
-    const QString errorPrefix = QStringLiteral("查询错误:");
+    const QString failed = uiText(QStringLiteral("查询错误:%1"));
 
     RunResult result;
     ScopedConnection conn(kOdbc, connectionText_, connectOptions(timeoutSeconds_));
     if (!conn.open()) {
-        result.status = errorPrefix + conn.errorText();
+        result.status = failed.arg(conn.errorText());
         return result;
     }
     QSqlQuery query(conn.db());
     query.setForwardOnly(true);
     if (!execBound(query, text, values)) {
-        result.status = errorPrefix + failure(query);
+        result.status = failed.arg(failure(query));
         return result;
     }
     if (kExecuted.contains(first.toUpper())) {
@@ -515,10 +516,10 @@ BatchStore::RunResult BatchStore::run(const QString& statement, const QVariantLi
     while (query.next()) result.rows.push_back(query.record());
     if (query.lastError().isValid()) {
         result.rows.clear();
-        result.status = errorPrefix + failure(query);
+        result.status = failed.arg(failure(query));
         return result;
     }
-    result.status = QStringLiteral("查询到%1条记录").arg(result.rows.size());
+    result.status = uiText(QStringLiteral("查询到%1条记录")).arg(result.rows.size());
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/text_number.h"
 #include "storage/sql_support.h"
+#include "ui_text/ui_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,7 +25,7 @@ namespace {
 using T = LocalColumnType;
 
 const QString kRecordColumn = QString::fromUtf8(kRecordNameColumn);
-const QString kDuplicate = QStringLiteral("同名记录已经存在，请使用其他的表单编号！");
+const QString kDuplicate = QStringLiteral("同名记录已经存在，请使用其他的表单编号！ (%1)");
 
 QString sqlType(LocalColumnType type) {
     switch (type) {
@@ -176,7 +177,7 @@ QString writeTest(QSqlDatabase& db, const StoredTest& t) {
     if (!q.exec()) return failed(QStringLiteral("looking up ") + t.recordName, q);
     const bool stored = q.next();
     q.finish();
-    if (stored) return kDuplicate + QStringLiteral(" (") + t.recordName + u')';
+    if (stored) return uiText(kDuplicate).arg(t.recordName);
 
     // A curve table of the older layout under the name (SQLite matches table names without regard to
     // ASCII case, as the shared table does): a stored test when it holds rows; an empty one makes way.
@@ -185,7 +186,7 @@ QString writeTest(QSqlDatabase& db, const StoredTest& t) {
         if (q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table))) {
             const bool hasRows = q.next();
             q.finish();
-            if (hasRows) return kDuplicate + QStringLiteral(" (") + t.recordName + u')';
+            if (hasRows) return uiText(kDuplicate).arg(t.recordName);
             if (!q.exec(QStringLiteral("DROP TABLE %1").arg(table)))
                 return failed(QStringLiteral("replacing empty ") + t.recordName, q);
         } else if (!noSuchTable(q)) {
@@ -245,7 +246,7 @@ QString recordName(const QString& testNumber, const QString& positionCode) {
 }
 
 QString curveIndexName(const QString& recordName) {
-    return QStringLiteral("按编号索引_") + recordName;
+    return QStringLiteral("按编号索引_%1").arg(recordName);
 }
 
 QString curveTable() { return kCurveTable; }

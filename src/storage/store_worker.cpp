@@ -1,6 +1,7 @@
 #include "storage/store_worker.h"
 
 #include "storage/local_records.h"
+#include "ui_text/ui_text.h"
 
 #include <QTimer>
 
@@ -70,8 +71,8 @@ void laneMain(std::shared_ptr<Lane> lane) {
 }  // namespace
 
 QString notAnsweredText(StoreKind store, int deadlineMs) {
-    return (store == StoreKind::Batch ? QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。")
-                                      : QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。"))
+    return uiText(store == StoreKind::Batch ? QStringLiteral("批次数据库在%1秒内没有应答，已停止等待。")
+                                            : QStringLiteral("本地测试数据库在%1秒内没有应答，已停止等待。"))
         .arg(deadlineMs / 1000);
 }
 

@@ -1,13 +1,16 @@
-// The language of the console's texts. The texts are written in Chinese in the code and shown as
-// they are by default; in English every text on the way to the screen passes through uiText(),
-// which looks it up in the compiled-in English translation (context "varnot").
+// The language of the console's texts. Every text is written in the code whole, in Chinese, with
+// placeholders (%1, %2, ...) where numbers, paths or other texts go in, and shown as written by
+// default. In English uiText() looks the whole text up in the compiled-in English translation
+// (context "varnot") before its arguments go in:
+//
+//     uiText(QStringLiteral("第%1路开始%2")).arg(QString::number(ch + 1), uiText(kindName))
+//
+// A text that is itself an argument (a kind's name, a judgement) is translated on its own first.
+// QtCore only: the window walker that puts whole windows into the language is widget_texts.h.
 #pragma once
 
 #include <QLocale>
 #include <QString>
-
-class QComboBox;
-class QWidget;
 
 namespace varnot {
 
@@ -17,10 +20,11 @@ enum class UiLanguage { Chinese, English };
 // English for "en" or an English locale, Chinese otherwise.
 UiLanguage chooseUiLanguage(const QString& option, const QLocale& system);
 
-// Switches the language: English installs the translation and translates every window as it is
-// shown; Chinese removes both. False when the translation cannot be loaded (the texts stay Chinese).
-// Either way Qt's own texts (message-box buttons, file dialogs) follow, from Qt's translations
-// (qtbase_zh_CN or qtbase_en); without them those stay in Qt's English, with a warning.
+// Switches the language of the process; a program chooses it at start-up, before it makes any
+// text. English installs the translation; Chinese removes it. False when the translation cannot
+// be loaded (the texts stay Chinese). Either way Qt's own texts (message-box buttons, file
+// dialogs) follow, from Qt's translations (qtbase_zh_CN or qtbase_en); without them those stay in
+// Qt's English, with a warning.
 bool setUiLanguage(UiLanguage language);
 UiLanguage uiLanguage();
 
@@ -39,23 +43,12 @@ private:
     int previous_;
 };
 
-// A text on its way to the screen, in the current language. Texts made of parts ("…：<path>",
-// "第3路开始") are translated part by part; paths, numbers and any text without a Chinese
-// character pass unchanged.
+// A whole text of the console in the language of the calling thread (else of the process): the
+// translation of the text as the code writes it, placeholders and all. Any other text passes
+// unchanged: one translated already, a path, a number, what the operator typed or stored.
 QString uiText(const QString& text);
-
-// Puts every text of the window (and of its children) into the current language: window titles,
-// actions and menus, buttons, labels, group and tab titles, tooltips, table headers, list entries
-// of selection boxes. Selection boxes stay in the current language when refilled.
-void translateWidgets(QWidget* window);
-
-// Marks a widget whose texts are data (a statement over stored records, say): it keeps them as they
-// are in any language.
-void keepTextsAsData(QWidget* widget);
-
-// The entry chosen in a selection box as the code wrote it (the Chinese text), whatever language
-// it is shown in.
-QString chosenText(const QComboBox* box);
+// The same for a text of a table (UTF-8).
+QString uiText(const char* text);
 
 // Whether a text holds a Chinese character or full-width punctuation.
 bool hasCjk(const QString& text);

@@ -25,7 +25,7 @@ const QString kPrevious = QStringLiteral("上一页");
 const QString kNext = QStringLiteral("下一页");
 const QString kCsv = QStringLiteral("导出CSV");
 const QString kCertificate = QStringLiteral("合格证PDF");
-const QString kVerdict = QStringLiteral("批次判定：");
+const QString kVerdict = QStringLiteral("批次判定：%1");
 const QString kCurves = QStringLiteral("TV曲线");
 const QString kLogin = QStringLiteral("登录");
 const QString kLogout = QStringLiteral("退出登录");
@@ -170,7 +170,7 @@ QString batchPage(const PageFrame& frame, const BatchContents& contents) {
     }
     c += QStringLiteral("</table>");
     c += QStringLiteral("<p class=\"verdict\" id=\"verdict\">%1</p>")
-             .arg(escaped(uiText(kVerdict) + uiText(batchVerdict(sheetJudgements(cert)))));
+             .arg(escaped(uiText(kVerdict).arg(uiText(batchVerdict(sheetJudgements(cert))))));
     if (!contents.curveError.isEmpty()) c += QStringLiteral("<p class=\"error\">%1</p>").arg(escaped(contents.curveError));
 
     c += QStringLiteral("<h2>%1</h2><div class=\"curves\" id=\"curves\">").arg(t(kCurves));
@@ -197,15 +197,8 @@ QString statisticsPage(const PageFrame& frame, const StatisticsQuery& query, con
     if (!message.isEmpty()) c += QStringLiteral("<p class=\"empty\">%1</p>").arg(escaped(uiText(message)));
     if (statistics && !statistics->serials.isEmpty()) {
         const BatchStatistics& s = *statistics;
-        QString counts = uiText(QStringLiteral("批数：%1    片数：%2").arg(s.serials.size()).arg(s.sheets));
-        const int leftOut = std::max(s.tr.leftOut, s.tv.leftOut);
-        if (leftOut) counts += uiText(QStringLiteral("    少于2片未入图：%1批").arg(leftOut));
-        QString fails = uiText(QStringLiteral("不合格：%1/%2片（%3%）")
-                                   .arg(s.fails.failed)
-                                   .arg(s.fails.judged)
-                                   .arg(formatNumber(100.0 * s.fails.share(), u"0.0")));
-        if (s.fails.unjudged) fails += uiText(QStringLiteral("    未判定：%1片").arg(s.fails.unjudged));
-        c += QStringLiteral("<p id=\"counts\">%1</p><p id=\"fails\">%2</p>").arg(escaped(counts), escaped(fails));
+        c += QStringLiteral("<p id=\"counts\">%1</p><p id=\"fails\">%2</p>")
+                 .arg(escaped(countsText(s)), escaped(failShareText(s)));
         const XbarRChart* source[] = {&s.tr, &s.tr, &s.tv, &s.tv};
         c += QStringLiteral("<div class=\"charts\" id=\"charts\">");
         for (std::size_t i = 0; i < 4; ++i)

@@ -42,7 +42,7 @@ const char kLanguageCookie[] = "varnot_lang";
 
 const QString kTooMany = QStringLiteral("登录尝试过多，请%1秒后再试");
 const QString kWrongLogin = QStringLiteral("用户名或密码错误");
-const QString kNoBatch = QStringLiteral("批次不存在：");
+const QString kNoBatch = QStringLiteral("批次不存在：%1");
 const QString kUnreadable = QStringLiteral("批次数据库无法读取");
 const QString kNoPage = QStringLiteral("页面不存在");
 const QString kBadLimit = QStringLiteral("升压时间指标必须是数字！");
@@ -309,7 +309,7 @@ void WebServer::Impl::routes() {
                 return contents.error;
             });
             if (!error.isEmpty()) return unreadable(res, f, error);
-            if (!contents.batch) return sendHtml(res, errorPage(f, uiText(kNoBatch) + serial), 404);
+            if (!contents.batch) return sendHtml(res, errorPage(f, uiText(kNoBatch).arg(serial)), 404);
             then(res, f, contents);
         });
     };
@@ -385,7 +385,7 @@ void WebServer::Impl::routes() {
         if (const auto wait = throttle.waitFor(address); wait.count() > 0) {
             const long long seconds = (wait.count() + 999) / 1000;
             res.set_header("Retry-After", std::to_string(seconds));
-            return sendHtml(res, loginPage(f, uiText(kTooMany.arg(seconds))), 429);
+            return sendHtml(res, loginPage(f, uiText(kTooMany).arg(seconds)), 429);
         }
         const QString name = fromUtf8(req.get_param_value("user"));
         if (!currentAccounts()->verify(name, req.get_param_value("password"))) {

@@ -361,13 +361,13 @@ QWidget* ConsoleWindow::buildGroupSwitches(int group) {
         row->addWidget(g);
         return out;
     };
-    auto b = makeSet(QStringLiteral("水煮参数") + range + QStringLiteral("："), {QStringLiteral("水煮前："), QStringLiteral("水煮后：")},
+    auto b = makeSet(uiText(QStringLiteral("水煮参数%1：")).arg(range), {QStringLiteral("水煮前："), QStringLiteral("水煮后：")},
                      [this, group](int id) { console_.selectBoiling(group, id ? Console::Boiling::After : Console::Boiling::Before); });
     std::vector<QString> kindCaptions;
     for (const KindTable& kind : kindTables()) kindCaptions.push_back(QString::fromUtf8(kind.switchCaption));
-    auto k = makeSet(QStringLiteral("测试参数") + range, kindCaptions,
+    auto k = makeSet(uiText(QStringLiteral("测试参数%1")).arg(range), kindCaptions,
                      [this, group](int id) { console_.selectKind(group, static_cast<TestKind>(id)); });
-    auto l = makeSet(QStringLiteral("参数联动") + range, {QStringLiteral("参数联动"), QStringLiteral("不 联 动")},
+    auto l = makeSet(uiText(QStringLiteral("参数联动%1")).arg(range), {QStringLiteral("参数联动"), QStringLiteral("不 联 动")},
                      [this, group](int id) { console_.selectLinkage(group, id == 0); });
     boilingSwitch_[group] = {b[0], b[1]};
     kindSwitch_[group] = {k[0], k[1], k[2]};
@@ -388,8 +388,8 @@ QWidget* ConsoleWindow::buildParameterTab(bool electrolyte) {
     auto* grid = new QGridLayout;
     outer->addLayout(grid);
     for (int ch = 0; ch < kChannels; ++ch) {
-        auto* frame = new QGroupBox((electrolyte ? QStringLiteral("电解液通道") : QStringLiteral("TV通道")) +
-                                    QString::number(ch + 1) + QStringLiteral("数据显示"));
+        auto* frame = new QGroupBox(
+            uiText(electrolyte ? QStringLiteral("电解液通道%1数据显示") : QStringLiteral("TV通道%1数据显示")).arg(ch + 1));
         auto* form = new QGridLayout(frame);
         int row = 0;
         const auto addField = [&](Field f) {
@@ -491,7 +491,7 @@ void ConsoleWindow::refresh() {
     commMenu_->setEnabled(s.commMenu.enabled);
     for (int i = 0; i < 7; ++i) showWhole(panels_[i], uiText(s.statusPanels[i]), i == 6 ? 160 : 120);
     showWhole(temperature_,
-              uiText(QStringLiteral("测试温度：") + s.testTemperature + QStringLiteral("  机箱温度：") + s.chassisTemperature),
+              uiText(QStringLiteral("测试温度：%1  机箱温度：%2")).arg(s.testTemperature, s.chassisTemperature),
               0);
     for (const FieldEdit& e : edits_) {
         // Results (the judgements among them) are the console's texts; what is typed is the operator's.

@@ -20,7 +20,8 @@ namespace varnot::testing {
 namespace {
 
 const QString kCompany = QStringLiteral("某某电子材料有限公司");
-const QString kNoPrinterSaved = QStringLiteral("没有安装打印机，报告已保存为PDF文件：");
+// The message that names the file, in the language of the console.
+const QString kNoPrinterSaved = QStringLiteral("没有安装打印机，报告已保存为PDF文件：%1");
 
 // A rising voltage curve of `samples` seconds on a channel, as a run leaves it: stored and drawn.
 void drawCurve(Console& console, int ch, int samples = 300) {
@@ -59,7 +60,8 @@ class ReportPdf : public ConsoleFixture {
     }
 
     // The file named by the one message of the print.
-    QString writtenFile(const QString& lead) const {
+    QString writtenFile(const QString& message) const {
+        const QString lead = uiText(message).arg(QString());
         const QStringList messages = prompter.messages();
         if (messages.size() != 1 || !messages[0].startsWith(lead)) return {};
         return messages[0].mid(lead.size());
@@ -251,7 +253,7 @@ TEST_F(ReportPdf, WithAPrinterTheDialogChoosesAndMayWriteAPdf) {
     };
     reports->command(u"print2");
     EXPECT_TRUE(landscape);
-    ASSERT_EQ(writtenFile(QStringLiteral("报告已保存为PDF文件：")), chosen);
+    ASSERT_EQ(writtenFile(QStringLiteral("报告已保存为PDF文件：%1")), chosen);
     ASSERT_EQ(pdfPages(chosen), 1);
     const QSizeF size = pdfPageSize(chosen);
     EXPECT_GT(size.width(), size.height());
@@ -268,7 +270,7 @@ TEST_F(ReportPdf, WithAPrinterTheDialogChoosesAndMayWriteAPdf) {
         return true;
     };
     reports->command(u"print13");
-    EXPECT_EQ(writtenFile(QStringLiteral("报告文件无法写入：")), nowhere);
+    EXPECT_EQ(writtenFile(QStringLiteral("报告文件无法写入：%1")), nowhere);
 }
 
 TEST_F(ReportPdf, AFileThatCannotBeWrittenIsReportedAsSuch) {

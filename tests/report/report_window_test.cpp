@@ -49,9 +49,10 @@ class ReportWindow : public ConsoleFixture {
             qputenv("XDG_CONFIG_HOME", configHome);
     }
 
-    // The PDF the last message names, which must lie in the documents folder.
+    // The PDF the last message names (in the console's language), which must lie in the documents
+    // folder.
     QString lastWritten() const {
-        const QString lead = QStringLiteral("没有安装打印机，报告已保存为PDF文件：");
+        const QString lead = uiText(QStringLiteral("没有安装打印机，报告已保存为PDF文件：%1")).arg(QString());
         const QStringList messages = prompter.messages();
         if (messages.isEmpty() || !messages.last().startsWith(lead)) return {};
         const QString file = messages.last().mid(lead.size());

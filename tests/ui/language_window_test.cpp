@@ -10,6 +10,7 @@
 #include "history/history_window.h"
 #include "history/modify_window.h"
 #include "history/record_grid.h"
+#include "link/link_texts.h"
 #include "settings/field_catalogue.h"
 #include "sim/instrument.h"
 #include "statistics/statistics_window.h"
@@ -17,6 +18,7 @@
 #include "support/in_process_run.h"
 #include "support/scripted_prompter.h"
 #include "ui_text/ui_text.h"
+#include "ui_text/widget_texts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -252,13 +254,15 @@ TEST_F(LanguageWindow, EnglishLeavesNoChineseTextInAnyWindow) {
     texts << textsOf(&modify);
 
     // Texts the window sets as the console changes: a status panel, the judgements, the readouts.
+    // (The console holds a whole text as written and one made with numbers in the language; a run
+    // below shows the latter.)
     const Box refused = refusedStart();
-    console->state().statusPanels[0] = QStringLiteral("第1路开始TV测试");
+    console->state().statusPanels[6] = link_texts::kEthernetDown;
     console->state().field(Field::TvJudgement, 1) = QStringLiteral("不合格");
     emit console->changed();
     texts << textsOf(window.get());
     const QStringList shownTexts = texts.join(u'\n').split(u'\n');
-    EXPECT_TRUE(shownTexts.contains(QStringLiteral("QLabel  text: Channel 1 started: TV test")));
+    EXPECT_TRUE(shownTexts.contains(QStringLiteral("QLabel  text: Ethernet communication lost")));
     EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("Text8(1)"))->text(), QStringLiteral("Fail"));
     EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("Text8(0)"))->text(), QStringLiteral("Pending"));
 

@@ -1,9 +1,22 @@
-// Texts on their way to the screen in English: whole texts, texts made of parts, and what must
-// pass unchanged (paths, numbers, texts without Chinese); the choice of the language.
+// The language of the console's texts: a whole text looked up as written, anything else passing
+// unchanged; texts made with numbers, paths and other texts in them, read in English as the
+// console makes them; the language of one thread; the choice of the language.
+#include "acquisition/display.h"
+#include "console/console_fields.h"
+#include "link/link_texts.h"
+#include "report/certificate_layout.h"
+#include "report/report_output.h"
 #include "run/kind_table.h"
+#include "settings/field_catalogue.h"
+#include "settings/validation.h"
+#include "statistics/batch_statistics.h"
 #include "ui_text/ui_text.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace varnot;
 
@@ -15,43 +28,60 @@ class EnglishText : public ::testing::Test {
     void TearDown() override { setUiLanguage(UiLanguage::Chinese); }
 };
 
-TEST_F(EnglishText, TranslatesWholeTextsAndTextsMadeOfParts) {
+TEST_F(EnglishText, AWholeTextIsTranslatedAndAnythingElsePassesAsItIs) {
     const struct {
-        const char* chinese;
-        const char* english;
+        const char* text;
+        const char* shown;
     } cases[] = {
         {"合格", "Pass"},
-        {"不合格", "Fail"},
         {"文件(&F)", "&File"},
-        // A field caption with its channel number.
-        {"化成电压3：", "Formation voltage 3: "},
-        {"火化电压52", "Spark voltage 5-2"},
-        // Status texts built from the channel number.
-        {"第2路开始", "Channel 2 started"},
-        {"第4路关闭：", "Channel 4 off: "},
-        {"存储 12 条记录", "12 records stored"},
-        {"水温 80.5 ℃ 不在 83.5–87.5 ℃ 之间，等待中",
-         "Water temperature 80.5 ℃ is not within 83.5–87.5 ℃, waiting"},
-        {"水煮参数4-6：", "Boiling 4-6:"},
-        // A message from parts around an operator's record name.
-        {"第1路、第2路和第3路的测试编号与位置相同（A7L），请修改后再开始测试！",
-         "channel 1, channel 2 and channel 3 have the same test number and position (A7L). Change them "
-         "before "
-         "starting the test!"},
-        {"测试温度：85.0  机箱温度：30.2", "Test temperature: 85.0  Chassis temperature: 30.2"},
-        // A path in a message keeps every character, Chinese folder names included.
-        {"CSV文件无法写入：/home/测试/报告-1.csv", "CSV file cannot be written: /home/测试/报告-1.csv"},
-        {"数据库文件不存在：C:\\数据\\lb53A100.db",
-         "The database file does not exist: C:\\数据\\lb53A100.db"},
-        {"合并报表程序无法启动：/opt/报表/成绩单输出.exe（No such file）",
-         "Merged report program cannot be started: /opt/报表/成绩单输出.exe (No such file)"},
-        // Nothing Chinese: unchanged.
-        {"COM1", "COM1"},
+        // A whole text with its placeholders: the translation keeps them for the arguments.
+        {"第%1路开始%2", "Channel %1 started: %2"},
+        {"化成电压{n}：", "Formation voltage {n}: "},
+        // Texts made already (in the language of their making), paths, what the operator typed or
+        // stored, numbers: nothing is looked up in them.
+        {"第2路开始TV测试", "第2路开始TV测试"},
+        {"化成电压3：", "化成电压3："},
+        {"/home/测试/报告-1.csv", "/home/测试/报告-1.csv"},
+        {"甲乙丙", "甲乙丙"},
+        {"Channel 2 started: TV test", "Channel 2 started: TV test"},
         {"0.000", "0.000"},
         {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(uiText(QString::fromUtf8(c.chinese)), QString::fromUtf8(c.english)) << c.chinese;
+    for (const auto& c : cases) EXPECT_EQ(uiText(c.text), QString::fromUtf8(c.shown)) << c.text;
+}
+
+// What the console makes of its texts in English: each made whole, the numbers, paths and stored
+// values put in as they are, the texts among the arguments translated on their own.
+TEST_F(EnglishText, TextsMadeWithArgumentsReadWhole) {
+    BatchStatistics statistics;
+    statistics.serials = {QStringLiteral("B1"), QStringLiteral("B2")};
+    statistics.sheets = 4;
+    statistics.tr.leftOut = 1;
+    statistics.fails = {3, 1, 1};
+    const struct {
+        QString made;
+        const char* english;
+    } cases[] = {
+        {link_texts::serialClosed(3), "COM3 serial port closed"},
+        {link_texts::temperatureOutsideWindow(QStringLiteral("80.5"), QStringLiteral("83.5"), QStringLiteral("87.5")),
+         "Water temperature 80.5 ℃ is not within 83.5–87.5 ℃, waiting"},
+        {fieldCaption(Field::FormationVoltage, 2), "Formation voltage 3: "},
+        {fieldCaption(Field::Spark2Voltage, 4), "Spark voltage 5-2"},
+        {entryRefusal(Field::FormationVoltage, QStringLiteral("5000")),
+         "Formation voltage must be within 1 to 1000V. Enter it again!"},
+        {entryRefusal(Field::DelayTime, QStringLiteral("0")), "Delay time must be within 1 to 9000s. Enter it again!"},
+        {storedValueRefusal(Field::FormationVoltage, 0, QStringLiteral("5200")),
+         "Formation voltage 1 stored value “5200” not taken: the range is 1 to 1000V"},
+        {rangeHint(Field::TestCurrent), "Current range 0.2 to 15mA"},
+        {channelReadout(800, 1600, 200, 2).value_or(QString()), "Cursor: 150.0V, 10.0mA 64S "},
+        {countsText(statistics), "Batches: 2    Sheets: 4    Fewer than 2 sheets, not charted: 1 batches"},
+        {failShareText(statistics), "Failed: 1/3 sheets (33.3%)    Not judged: 1 sheets"},
+        {reportFileName(QDateTime(QDate(2026, 12, 10), QTime(8, 5, 9)), {0, 1}), "Report-2026-12-10-080509-Channels-1-6.pdf"},
+        // A serial holding a placeholder of its own goes in as it is.
+        {certificateFileName(QStringLiteral("B%2"), QDate(2026, 12, 10)), "Certificate-B%2-2026-12-10.pdf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.made, QString::fromUtf8(c.english));
 }
 
 // Every text the kinds table puts before the operator: the kind's names, switch caption and report
@@ -74,8 +104,39 @@ TEST_F(EnglishText, EveryTextOfTheKindsTableIsTranslated) {
 
 TEST(ChineseText, PassesEveryTextUnchanged) {
     ASSERT_EQ(uiLanguage(), UiLanguage::Chinese);
-    for (const char* t : {"合格", "第2路开始", "化成电压3：", "CSV文件无法写入：/tmp/a.csv"})
-        EXPECT_EQ(uiText(QString::fromUtf8(t)), QString::fromUtf8(t));
+    for (const char* t : {"合格", "第%1路开始%2", "化成电压{n}：", "CSV文件无法写入：/tmp/a.csv"})
+        EXPECT_EQ(uiText(t), QString::fromUtf8(t));
+    EXPECT_EQ(link_texts::serialClosed(3), QStringLiteral("COM3串口已关闭"));
+    EXPECT_EQ(fieldCaption(Field::Spark2Voltage, 4), QStringLiteral("火化电压52"));
+}
+
+// A thread answering in a language of its own (the web view) reads its texts in it while it holds
+// it; the process and the other threads keep theirs.
+TEST(ThreadLanguage, HoldsForItsThreadAndScopeOnly) {
+    ASSERT_EQ(uiLanguage(), UiLanguage::Chinese);
+    QString inside, afterwards, elsewhere;
+    std::thread answering([&] {
+        {
+            const ThreadUiLanguage english(UiLanguage::English);
+            inside = uiText("合格");
+            std::thread other([&] { elsewhere = uiText("合格"); });
+            other.join();
+        }
+        afterwards = uiText("合格");
+    });
+    answering.join();
+    EXPECT_EQ(inside, QStringLiteral("Pass"));
+    EXPECT_EQ(elsewhere, QStringLiteral("合格"));
+    EXPECT_EQ(afterwards, QStringLiteral("合格"));
+    EXPECT_EQ(uiText("合格"), QStringLiteral("合格"));
+
+    ASSERT_TRUE(setUiLanguage(UiLanguage::English));
+    {
+        const ThreadUiLanguage chinese(UiLanguage::Chinese);
+        EXPECT_EQ(uiText("合格"), QStringLiteral("合格"));
+    }
+    EXPECT_EQ(uiText("合格"), QStringLiteral("Pass"));
+    setUiLanguage(UiLanguage::Chinese);
 }
 
 TEST(UiLanguageChoice, OptionFirstThenSystemLocale) {

@@ -264,7 +264,9 @@ TEST(Display, ALabelAtTheRightEdgeIsDrawnWhole) {
     for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
         ASSERT_TRUE(setUiLanguage(language));
         PlotSurface plot(4800, 4000);
-        const QString label = QStringLiteral("3路C点：2999s-522.4V");
+        // As a record's display makes it, in the language.
+        const QString label = uiText(QStringLiteral("%1路C点：%2s-%3%4"))
+                                  .arg(QStringLiteral("3"), QStringLiteral("2999"), QStringLiteral("522.4"), QStringLiteral("V"));
         plot.text(4700, 1000, label, Qt::black);
         QFont font(QStringLiteral("宋体"));
         font.setPixelSize(11);
