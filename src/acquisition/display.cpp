@@ -235,4 +235,41 @@ bool writeImage(const QImage& image, const QString& fileName) {
     return image.save(fileName, png ? "PNG" : "BMP");
 }
 
+void drawPointA(Live& live, int ch, int k) {
+    PlotSurface& group = *live.plots.TV16[groupOf(ch)];
+    const double xg = xGroup(ch, k, live.plots.hxfd16);
+    const double yg = live.curves.yGrp[ch];
+    {
+        const PlotSurface::Lane lane(group, xGroup(ch, 0, live.plots.hxfd16));
+        group.line(xg, yg - 100, xg, yg + 100, ch < 3 ? groupColour(ch) : kBlack);
+        group.text(xg, live.curves.yTV[ch] + 200, QStringLiteral("A点"), kBlack);
+    }
+    const double xa = xAll(ch, k, live.plots.hxfd16);
+    const double ya = live.curves.yAll[ch];
+    {
+        const PlotSurface::Lane lane(*live.plots.TV16[2], xAll(ch, 0, live.plots.hxfd16));
+        live.plots.TV16[2]->line(xa, ya - 100, xa, ya + 100, kRed);
+    }
+    const QPointF at = markPointAC(live, ch, k);
+    live.plots.TV[ch]->text(at.x(), at.y(), QStringLiteral("A点"), kBlack);
+}
+
+void drawEndMarks(Live& live, int ch) {
+    const int tk = live.view.endSample[ch];
+    PlotSurface& own = *live.plots.TV[ch];
+    if (live.s.kind[ch] == TestKind::TV) {
+        const QPointF b = markPointB(live, ch, static_cast<int>(live.view.tVmax[ch]));
+        own.text(b.x(), b.y(), QStringLiteral("B点"), kBlack);
+    }
+    const QPointF c = markPointAC(live, ch, tk);
+    own.text(c.x(), c.y(), QStringLiteral("C点"), kBlack);
+    // The end's line on the channel's group plot: dotted black from the time axis to the newest point.
+    PlotSurface& group = *live.plots.TV16[groupOf(ch)];
+    const PlotSurface::Lane lane(group, xGroup(ch, 0, live.plots.hxfd16));
+    const double x = xGroup(ch, tk, live.plots.hxfd16);
+    group.line(x, 4000, x, live.curves.yGrp[ch], kBlack, 1, LineStyle::Dotted);
+    if (live.s.kind[ch] == TestKind::Electrolyte)
+        group.text(x, live.curves.yTV[ch], uiText(QStringLiteral("%1C点")).arg(QString::number(ch + 1)), kBlack);
+}
+
 }  // namespace varnot

@@ -66,4 +66,12 @@ QImage exportImage(const Live& live, const ExportItem& item, QSize size);
 // Writes an image: PNG when the name ends in .png, BMP otherwise. False when it failed.
 bool writeImage(const QImage& image, const QString& fileName);
 
+// Point A of a TV test at sample k: its mark and label on the channel's plot, its tick on the group
+// plot and on the all-channel plot (kept in the channel's lane, so a zoom puts them back).
+void drawPointA(Live& live, int ch, int k);
+
+// The marks of a channel's end on its plots, at its end sample (the newest point of the curve):
+// C (and B at the peak of a TV test) on its own plot, the dotted end line on its group plot.
+void drawEndMarks(Live& live, int ch);
+
 }  // namespace varnot

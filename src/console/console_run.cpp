@@ -3,6 +3,7 @@
 #include "console/console.h"
 
 #include "link/link_texts.h"
+#include "console/channel_visit.h"
 #include "run/evaluation.h"
 #include "ui_text/ui_text.h"
 
@@ -200,7 +201,7 @@ bool Console::allChannelsStopped() const {
 void Console::visit(int ch) {
     Live l = live();
     const bool wasEnded = state_.chEnded[ch];
-    evaluateChannel(l, settings_, ch);
+    visitChannel(l, settings_, ch);
     // A test is stored with what it ran with: limits changed after its end do not reach its record.
     if (!wasEnded && state_.chEnded[ch]) concludeTest(ch);
 }

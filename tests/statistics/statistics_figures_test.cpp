@@ -7,6 +7,7 @@
 #include "statistics/control_chart.h"
 #include "common/text_number.h"
 #include "report/certificate_layout.h"
+#include "console/channel_visit.h"
 #include "run/evaluation.h"
 #include "settings/settings_store.h"
 #include "support/built_ins.h"
@@ -326,7 +327,7 @@ TEST(TvJudgement, TheEvaluationTheCertificateAndTheStatisticsJudgeAlike) {
         s.n = c.tr + 7;
         for (int k = 1; k < s.n; ++k) curves.V[0][std::size_t(k)] = float(c.vt);
         curves.stored[0] = s.n - 1;
-        evaluateChannel(live, settings, 0);
+        visitChannel(live, settings, 0);
         ASSERT_TRUE(s.chEnded[0]) << c.what;
         EXPECT_EQ(s.field(Field::TvJudgement, 0), c.pass ? u"合格" : u"不合格") << c.what;
 

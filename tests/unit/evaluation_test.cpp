@@ -12,12 +12,68 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 using namespace varnot;
 using varnot::testing::ScriptedPrompter;
+
+// A visit is decided from what the console holds and changes none of it: point A, the end with its
+// results and judgement, the longest test, an electrolyte's lowest voltage, each as a value.
+TEST(Evaluation, AVisitIsDecidedAsAValue) {
+    struct Case {
+        const char* what;
+        TestKind kind;
+        int n;
+        bool firstMark;
+        std::map<Field, QString> fields;
+        bool ends;
+        std::optional<int> pointA;
+        std::map<Field, QString> decided;
+        QString panel;
+    };
+    const Case cases[] = {
+        {"TV reaches point A", TestKind::TV, 11, false,
+         {{Field::FormationVoltage, "100"}, {Field::VrRatio, "90"}, {Field::LiveVoltage, "95"},
+          {Field::RiseTime, "0"}, {Field::DelayTime, "5"}},
+         false, 10, {{Field::RiseTime, "10"}, {Field::ReadoutTA, "10"}}, QStringLiteral("1路A点：10s-95V")},
+        {"TV ends after its delay", TestKind::TV, 16, true,
+         {{Field::FormationVoltage, "100"}, {Field::VrRatio, "90"}, {Field::LiveVoltage, "99"},
+          {Field::RiseTime, "10"}, {Field::DelayTime, "5"}, {Field::RiseTimeLimit, "20"}},
+         true, std::nullopt, {{Field::TvValue, "98.5"}, {Field::TvJudgement, QStringLiteral("不合格")}},
+         QStringLiteral("第1路TV测试结束")},
+        {"leakage at the last sample the curve holds", TestKind::Leakage, kLastSample + 1, false,
+         {{Field::LeakageTestTime, "7000"}, {Field::LiveCurrent, "0.04"}, {Field::LeakageLimit, "0.05"}},
+         true, std::nullopt, {{Field::LeakageCurrent, "0.04"}, {Field::LeakageJudgement, QStringLiteral("合格")}},
+         QStringLiteral("第1路测试达到最长时间6000秒")},
+        {"electrolyte's lowest voltage after its spark", TestKind::Electrolyte, 50, true,
+         {{Field::SparkDelay, "100"}, {Field::Spark1Voltage, "400"}, {Field::LiveVoltage, "380"}},
+         false, std::nullopt, {{Field::MinVoltage, "380"}}, {}},
+    };
+    for (const Case& c : cases) {
+        ConsoleState s;
+        ChannelView v;
+        Curves curves;
+        s.kind[0] = c.kind;
+        s.n = c.n;
+        s.chStopped[0] = s.chEnded[0] = false;
+        for (const auto& [f, text] : c.fields) s.field(f, 0) = text;
+        v.firstMark[0] = v.sparkSeen[0] = c.firstMark;
+        v.Vmin[0] = 1000;
+        curves.V[0][15] = 98.5f;
+        const ConsoleState before = s;
+        const ChannelVisit visit = evaluateChannel(s, v, curves, 0);
+        EXPECT_EQ(visit.ends, c.ends) << c.what;
+        EXPECT_EQ(visit.pointA, c.pointA) << c.what;
+        std::map<Field, QString> decided(visit.fields.begin(), visit.fields.end());
+        for (const auto& [f, text] : c.decided) EXPECT_EQ(decided[f], text) << c.what;
+        EXPECT_EQ(visit.statusPanel, c.panel) << c.what;
+        EXPECT_EQ(visit.stored.empty(), !c.ends) << c.what;
+        EXPECT_EQ(s.field(Field::RiseTime, 0), before.field(Field::RiseTime, 0)) << c.what;
+    }
+}
 
 TEST(Judgement, EqualityPasses) {
     struct Case {
