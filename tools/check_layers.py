@@ -44,13 +44,9 @@ WINDOW_FILES = ["*_window", "*_tab", "plot_view", "qt_prompter", "operator_field
                 "report_printer", "widget_texts", "main"]
 WINDOW_MODULES = {"QtWidgets", "QtPrintSupport"}
 
-# The SQLite store behind the history and the statistics reads stays in storage; the web view's
-# own read connection and the demo's batch writer name their drivers; the window walker of the
-# texts reads the actions of the windows it walks (QAction lives in Qt Gui).
+# Files that use one Qt module more than their folder: the window walker of the texts reads actions.
 EXTRA_MODULES = {
     ("ui_text", "widget_texts"): {"QtGui"},
-    ("web", "web_store"): {"QtSql"},
-    ("app", "demo_batches"): {"QtSql"},
 }
 
 # Libraries that are windows: their links may reach Qt Widgets.
