@@ -5,8 +5,10 @@ Three things are checked, each from the sources themselves:
   - includes between folders: a file includes only its own folder and folders of a lower layer;
   - Qt modules: a logic file includes only the Qt modules its folder may use; the window files
     (named as such below) may use Qt Widgets and Qt PrintSupport besides;
-  - links: a library links only libraries of its own or lower layers, and only a window library
-    reaches Qt Widgets or Qt PrintSupport through its dependencies.
+  - links: a library links only libraries of its own or lower layers, only a window library
+    reaches Qt Widgets or Qt PrintSupport through its dependencies, and the libraries of pure
+    logic (conversions, the kinds table, frames, the evaluation, the texts' lookup) reach Qt Core
+    alone.
 
 Run: check_layers.py SRC_DIR QT_INCLUDE_DIR. Prints every arrow against the layers and exits 1 if
 there is one.
@@ -52,6 +54,9 @@ EXTRA_MODULES = {
 # Libraries that are windows: their links may reach Qt Widgets.
 WINDOW_LIBRARIES = {"varnot_widgets", "varnot_window", "varnot_history_window", "varnot_calibration_window",
                     "varnot_statistics_window", "varnot_batch_tab", "varnot_report_printer", "varnot_ui_widgets"}
+
+# Libraries of pure logic: their links reach Qt Core and nothing else of Qt.
+PURE_LIBRARIES = {"varnot_common", "varnot_ui_text", "varnot_kinds", "varnot_frames", "varnot_evaluation"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 LIBRARY = re.compile(r"varnot_library\(\s*(\w+)(.*?)\)\s*$", re.S | re.M)
@@ -124,6 +129,11 @@ def check_links(src, faults):
         for d in deps:
             if d in libraries and FOLDERS[libraries[d][0]][0] > layer:
                 faults.append(f"{name} ({folder}/) links {d} ({libraries[d][0]}/, a higher layer)")
+        if name in PURE_LIBRARIES:
+            for d in sorted(reach(name, set())):
+                m = QT_TARGET.fullmatch(d)
+                if m and m.group(1) != "Core":
+                    faults.append(f"{name} ({folder}/) reaches Qt6::{m.group(1)}, being pure logic")
         if name in WINDOW_LIBRARIES:
             continue
         for d in sorted(reach(name, set())):
