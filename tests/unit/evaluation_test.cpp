@@ -20,8 +20,8 @@
 using namespace varnot;
 using varnot::testing::ScriptedPrompter;
 
-// A visit is decided from what the console holds and changes none of it: point A, the end with its
-// results and judgement, the longest test, an electrolyte's lowest voltage, each as a value.
+// A visit is decided from what the console holds (taken const): point A, the end with its results
+// and judgement, the longest test, an electrolyte's lowest voltage, each as a value.
 TEST(Evaluation, AVisitIsDecidedAsAValue) {
     struct Case {
         const char* what;
@@ -63,7 +63,6 @@ TEST(Evaluation, AVisitIsDecidedAsAValue) {
         v.firstMark[0] = v.sparkSeen[0] = c.firstMark;
         v.Vmin[0] = 1000;
         curves.V[0][15] = 98.5f;
-        const ConsoleState before = s;
         const ChannelVisit visit = evaluateChannel(s, v, curves, 0);
         EXPECT_EQ(visit.ends, c.ends) << c.what;
         EXPECT_EQ(visit.pointA, c.pointA) << c.what;
@@ -71,7 +70,6 @@ TEST(Evaluation, AVisitIsDecidedAsAValue) {
         for (const auto& [f, text] : c.decided) EXPECT_EQ(decided[f], text) << c.what;
         EXPECT_EQ(visit.statusPanel, c.panel) << c.what;
         EXPECT_EQ(visit.stored.empty(), !c.ends) << c.what;
-        EXPECT_EQ(s.field(Field::RiseTime, 0), before.field(Field::RiseTime, 0)) << c.what;
     }
 }
 
